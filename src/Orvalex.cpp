@@ -1,1 +1,25 @@
-int main() { return 0; }
+// Start-up and end of the program.
+#include "U_Adiciona.h"
+#include "U_Orvalex.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv) {
+  QApplication qapp(argc, argv);
+  TApplication app;
+  try {
+    Application->Initialize();
+    Application->CreateForm(Frm_Conecte);
+    Application->CreateForm(FrmAdiciona);
+    Application->Run();
+  } catch (const Exception &e) {
+    ShowStartupError(e);
+    return 1;
+  } catch (const std::exception &e) {
+    ShowStartupError(e);
+    return 1;
+  }
+  // The end: the windows go, and with the main window its open connection.
+  Application->DestroyForms();
+  return 0;
+}

@@ -90,6 +90,12 @@ bool DeleteFile(const AnsiString &programPath) {
   return ::unlink(MapPath(programPath).c_str()) == 0;
 }
 
+bool FileIsPrivate(const AnsiString &programPath) {
+  struct stat st;
+  return ::stat(MapPath(programPath).c_str(), &st) == 0 &&
+         (st.st_mode & 077) == 0;
+}
+
 AnsiString ReadFileShared(const AnsiString &programPath) {
   const std::string path = MapPath(programPath);
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));

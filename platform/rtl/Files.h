@@ -14,6 +14,9 @@ bool FileExists(const AnsiString &programPath);
 
 bool DeleteFile(const AnsiString &programPath);
 
+// True when neither group nor others may read or write the file.
+bool FileIsPrivate(const AnsiString &programPath);
+
 // Opens the file for reading with read sharing (others may read, not write),
 // takes all its bytes and closes it. Throws EInOutError with the Windows code.
 AnsiString ReadFileShared(const AnsiString &programPath);

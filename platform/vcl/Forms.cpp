@@ -1,0 +1,253 @@
+#include "Forms.h"
+
+#include "Glyph.h"
+#include "rtl/CodePage.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QFont>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+
+TApplication *Application = nullptr;
+TScreen *Screen = nullptr;
+
+namespace {
+
+// A lone CR, as in the program's texts, is a line break on screen.
+QString ScreenText(const AnsiString &text) {
+  QString s = AnsiToUnicode(text);
+  s.replace("\r\n", "\n");
+  s.replace('\r', '\n');
+  return s;
+}
+
+AnsiString ProgramFile() {
+  QFileInfo exe("/proc/self/exe");
+  return UnicodeToAnsi(exe.symLinkTarget());
+}
+
+void PrepareBox(QMessageBox &box, const AnsiString &text,
+                const AnsiString &caption) {
+  box.setWindowTitle(AnsiToUnicode(caption));
+  box.setText(ScreenText(text));
+  box.setTextFormat(Qt::PlainText);
+  box.setProperty("AnsiText", QByteArray::fromStdString(text));
+}
+
+} // namespace
+
+// --- TForm -----------------------------------------------------------------
+
+TForm::TForm(QWidget *parent) : QWidget(parent) {
+  setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+void TForm::setFontHeight(int height) {
+  QFont f = font();
+  f.setPixelSize(height < 0 ? -height : height);
+  setFont(f);
+}
+
+void TForm::DoCreate() { Q_EMIT OnCreate(); }
+
+void TForm::CentreOnScreen() {
+  QScreen *screen = QGuiApplication::primaryScreen();
+  if (!screen)
+    return;
+  QRect area = screen->geometry();
+  QSize size = frameGeometry().size();
+  move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+}
+
+void TForm::Show() {
+  Q_EMIT OnShow();
+  CentreOnScreen();
+  show();
+}
+
+int TForm::ShowModal() {
+  modalResult_ = 0;
+  setWindowModality(Qt::ApplicationModal);
+  Show();
+  QEventLoop loop;
+  modalLoop_ = &loop;
+  if (isVisible())
+    loop.exec();
+  modalLoop_ = nullptr;
+  return modalResult_;
+}
+
+void TForm::Close() { close(); }
+
+void TForm::closeEvent(QCloseEvent *event) {
+  TCloseAction action = caHide;
+  Q_EMIT OnClose(action);
+  if (action == caNone) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+  if (modalLoop_) {
+    modalResult_ = mrCancel;
+    modalLoop_->quit();
+  }
+  if (Application && Application->MainForm() == this)
+    Application->Terminate();
+}
+
+// --- TApplication ----------------------------------------------------------
+
+AnsiString ApplicationTitleFromPath(const AnsiString &programFile) {
+  AnsiString name = programFile;
+  auto sep = name.find_last_of("\\/");
+  if (sep != AnsiString::npos)
+    name = name.substr(sep + 1);
+  auto dot = name.find('.');
+  if (dot != AnsiString::npos)
+    name = name.substr(0, dot);
+  if (name.size() > 1)
+    name = name.substr(0, 1) + AnsiLowerCase(name.substr(1));
+  return name;
+}
+
+TApplication::TApplication() : title_(ApplicationTitleFromPath(ProgramFile())) {
+  Application = this;
+  if (!Screen)
+    Screen = new TScreen;
+  qApp->setQuitOnLastWindowClosed(false);
+  qApp->setApplicationDisplayName(QString());
+  qApp->setWindowIcon(ApplicationIcon());
+  // The window descriptions name a font that Linux lacks.
+  QFont::insertSubstitution("MS Sans Serif", "DejaVu Sans");
+}
+
+TApplication::~TApplication() {
+  DestroyForms();
+  if (Application == this)
+    Application = nullptr;
+}
+
+void TApplication::Adopt(TForm *form) {
+  forms_.push_back(form);
+  if (!mainForm_)
+    mainForm_ = form;
+}
+
+int TApplication::Run() {
+  if (!mainForm_)
+    return 0;
+  mainForm_->Show();
+  return qApp->exec();
+}
+
+void TApplication::Terminate() { qApp->quit(); }
+
+void TApplication::DestroyForms() {
+  while (!forms_.empty()) {
+    TForm *f = forms_.back();
+    forms_.pop_back();
+    if (f == mainForm_)
+      mainForm_ = nullptr;
+    delete f;
+  }
+}
+
+void TApplication::Guard(const std::function<void()> &body) {
+  try {
+    body();
+  } catch (const std::exception &e) {
+    ShowException(e.what());
+  } catch (...) {
+    ShowException("Unknown exception");
+  }
+}
+
+int TApplication::Exec(QMessageBox &box) {
+  if (BeforeBox)
+    BeforeBox(&box);
+  return box.exec();
+}
+
+void TApplication::ShowException(const AnsiString &message) {
+  QMessageBox box;
+  PrepareBox(box, message, title_);
+  box.setIcon(QMessageBox::Critical);
+  box.setStandardButtons(QMessageBox::Ok);
+  box.setProperty("BoxKind", "error");
+  Exec(box);
+}
+
+int TApplication::MessageBox(const AnsiString &text, const AnsiString &caption,
+                             unsigned flags) {
+  QMessageBox box;
+  PrepareBox(box, text, caption);
+  if (flags & MB_ICONQUESTION)
+    box.setIcon(QMessageBox::Question);
+  else if (flags & MB_ICONSTOP)
+    box.setIcon(QMessageBox::Critical);
+  else
+    box.setIcon(QMessageBox::NoIcon);
+  if ((flags & 0x0F) == MB_YESNO) {
+    QPushButton *yes = box.addButton(QMessageBox::Yes);
+    box.addButton(QMessageBox::No);
+    box.setDefaultButton(yes);
+    box.setProperty("BoxKind", "question");
+    return Exec(box) == QMessageBox::Yes ? IDYES : IDNO;
+  }
+  QPushButton *ok = box.addButton(QMessageBox::Ok);
+  box.setDefaultButton(ok);
+  box.setEscapeButton(ok);
+  box.setProperty("BoxKind", "message");
+  Exec(box);
+  return 1;
+}
+
+void ShowMessage(const AnsiString &text) {
+  Application->MessageBox(text, Application->Title(), MB_OK);
+}
+
+namespace {
+void StartupBox(const char *kind, const AnsiString &message) {
+  QFileInfo exe(AnsiToUnicode(ProgramFile()));
+  AnsiString text = AnsiString("Exception ") + kind + " in module " +
+                    UnicodeToAnsi(exe.fileName()) + ".\r\n" + message;
+  QMessageBox box;
+  PrepareBox(box, text, "Application Error");
+  box.setIcon(QMessageBox::Critical);
+  box.setStandardButtons(QMessageBox::Ok);
+  box.setProperty("BoxKind", "startup");
+  if (Application && Application->BeforeBox)
+    Application->BeforeBox(&box);
+  box.exec();
+}
+} // namespace
+
+void ShowStartupError(const Exception &e) {
+  StartupBox(e.ClassName(), e.Message());
+}
+
+void ShowStartupError(const std::exception &e) {
+  StartupBox("Exception", e.what());
+}
+
+AnsiString BoxText(const QMessageBox *box) {
+  return box->property("AnsiText").toByteArray().toStdString();
+}
+
+// --- TScreen ---------------------------------------------------------------
+
+void TScreen::SetCursor(int cursor) {
+  if (cursor == cursor_)
+    return;
+  while (QApplication::overrideCursor())
+    QApplication::restoreOverrideCursor();
+  if (cursor == crHourGlass)
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  else if (cursor == crHandPoint)
+    QApplication::setOverrideCursor(Qt::PointingHandCursor);
+  cursor_ = cursor;
+}

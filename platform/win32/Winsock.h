@@ -1,0 +1,30 @@
+// The Winsock calls the program makes to learn this machine's address and
+// the name of an address. They keep Winsock's names, so they live in their
+// own namespace: the C library already owns gethostname and the others.
+#pragma once
+
+#include <netdb.h>      // struct hostent
+#include <sys/socket.h> // AF_INET
+
+namespace winsock {
+
+// 0 when started. Every start that succeeds counts; WSACleanup takes one off
+// and fails (non-zero) when nothing is started.
+int WSAStartup(unsigned short version);
+int WSACleanup();
+
+// The name calls of the C library. As with Winsock, they fail (-1 or
+// nullptr) while nothing is started.
+int gethostname(char *name, int len);
+struct hostent *gethostbyname(const char *name);
+unsigned long inet_addr(const char *cp);
+struct hostent *gethostbyaddr(const char *addr, int len, int type);
+
+// For tests: the number of starts not yet cleaned up; a start that fails
+// (non-zero, the count stays); the name gethostname reports (nullptr: the
+// machine's own again).
+int StartCount();
+void SetStartupFailureForTesting(bool fail);
+void SetHostNameForTesting(const char *name_or_null);
+
+} // namespace winsock

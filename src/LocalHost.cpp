@@ -1,0 +1,66 @@
+#include "LocalHost.h"
+
+#include "win32/Windows.h"
+#include "win32/Winsock.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+AnsiString FormatIPv4(const unsigned char bytes[4]) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%d.%d.%d.%d", bytes[0], bytes[1], bytes[2],
+                bytes[3]);
+  return text;
+}
+
+bool IsLocalHostText(const AnsiString &host, const AnsiString &ownAddress,
+                     const AnsiString &reverseName) {
+  return host == ownAddress || host == reverseName || host == "127.0.0.1" ||
+         host == "LOCALHOST";
+}
+
+AnsiString GetLocalAddress() {
+  winsock::WSAStartup(0x0202);
+  char name[255];
+  std::memset(name, 0, sizeof name);
+  winsock::gethostname(name, 255);
+  const AnsiString hostName(name, strnlen(name, sizeof name));
+  const hostent *entry = winsock::gethostbyname(hostName.c_str());
+  if (!entry || entry->h_length != 4 || !entry->h_addr_list ||
+      !entry->h_addr_list[0]) {
+    winsock::WSACleanup();
+    throw Exception("N\xE3o foi poss\xEDvel determinar o endere\xE7o desta "
+                    "m\xE1quina.");
+  }
+  const AnsiString address = FormatIPv4(
+      reinterpret_cast<const unsigned char *>(entry->h_addr_list[0]));
+  winsock::WSACleanup();
+  return address;
+}
+
+AnsiString ResolveHostName(const AnsiString &address) {
+  if (winsock::WSAStartup(0x0101) != 0)
+    return "";
+  // The four bytes in network order, whatever the width of the result.
+  const auto addr =
+      static_cast<std::uint32_t>(winsock::inet_addr(address.c_str()));
+  const hostent *entry =
+      winsock::gethostbyaddr(reinterpret_cast<const char *>(&addr), 4, AF_INET);
+  if (entry && entry->h_name) {
+    AnsiString name = entry->h_name;
+    winsock::WSACleanup();
+    return name;
+  }
+  winsock::WSACleanup();
+  return "Host inv\xE1lido ou n\xE3o encontrado";
+}
+
+void CloseLocalServer() {
+  if (FindWindowA(nullptr, "Servidor") == 0)
+    return;
+  PostMessageA(FindWindowA(nullptr, "Servidor"), WM_CLOSE, 0, 0);
+  Sleep(3000);
+}
+
+void StartLocalServer() { WinExec("C:\\Brenix\\Servidor.exe", SW_HIDE); }

@@ -1,0 +1,43 @@
+#include "StationFile.h"
+
+#include "rtl/Files.h"
+
+namespace {
+
+// The name field of the old record held 4095 characters.
+constexpr size_t kMaxName = 4095;
+
+} // namespace
+
+std::vector<Station> ParseStationFile(const AnsiString &bytes) {
+  std::vector<Station> stations;
+  LineReader in(bytes);
+  while (!in.AtListEnd()) {
+    const AnsiString line = in.ReadLine();
+    const size_t dash = line.find('-');
+    Station s;
+    if (dash == AnsiString::npos) {
+      // No separator: the line's start is taken as the host.
+      s.host = Trim(line.substr(0, kMaxFileHost));
+    } else {
+      s.name = Trim(line.substr(0, dash)).substr(0, kMaxName);
+      // Blanks right after the "-" count within the 45.
+      s.host = Trim(line.substr(dash + 1, kMaxFileHost));
+    }
+    stations.push_back(std::move(s));
+  }
+  return stations;
+}
+
+AnsiString FormatStationFile(const std::vector<AnsiString> &names,
+                             const std::vector<AnsiString> &hosts) {
+  AnsiString out;
+  for (size_t i = 0; i < names.size(); ++i) {
+    out += names[i];
+    out += '-';
+    if (i < hosts.size())
+      out += hosts[i];
+    out += "\r\n";
+  }
+  return out;
+}

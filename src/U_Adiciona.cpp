@@ -1,0 +1,64 @@
+#include "U_Adiciona.h"
+
+#include "StationFile.h"
+#include "U_Orvalex.h"
+
+TFrmAdiciona *FrmAdiciona = nullptr;
+
+namespace {
+const AnsiString kListed = "Esta emissora j\xE1 est\xE1 cadastrada!";
+const AnsiString kNameWithDash = "O nome da emissora n\xE3o pode conter \"-\".";
+const AnsiString kHostTooLong =
+    "O DNS da emissora pode ter no m\xE1ximo 45 caracteres.";
+} // namespace
+
+TFrmAdiciona::TFrmAdiciona(QWidget *owner) : TForm(owner) {
+  setupUi(this);
+  DoCreate();
+}
+
+void TFrmAdiciona::FormShow() {
+  Application->Guard([&] {
+    if (EditMode())
+      BAdicionar->setVisible(false);
+  });
+}
+
+bool TFrmAdiciona::Acceptable() {
+  // The file splits a line at its first "-" and reads 45 characters of host.
+  if (EdNome->Text().find('-') != AnsiString::npos) {
+    ShowMessage(kNameWithDash);
+    return false;
+  }
+  if (EdDNS->Text().size() > kMaxFileHost) {
+    ShowMessage(kHostTooLong);
+    return false;
+  }
+  return true;
+}
+
+void TFrmAdiciona::BAdicionarClick() {
+  Application->Guard([&] {
+    if (!Acceptable())
+      return;
+    TStrings &names = Frm_Conecte->CBRadios->Items();
+    TStrings &hosts = Frm_Conecte->CBDNS->Items();
+    if (EditMode()) {
+      const int index = Frm_Conecte->CBRadios->ItemIndex();
+      names.Put(index, EdNome->Text());
+      hosts.Put(index, EdDNS->Text());
+      Frm_Conecte->SaveStationList();
+    } else if (hosts.IndexOf(EdDNS->Text()) < 0) {
+      names.Add(EdNome->Text());
+      hosts.Add(EdDNS->Text());
+      Frm_Conecte->SaveStationList();
+    } else {
+      ShowMessage(kListed);
+    }
+    Close();
+  });
+}
+
+void TFrmAdiciona::BitBtn2Click() {
+  Application->Guard([&] { Close(); });
+}

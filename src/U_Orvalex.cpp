@@ -1,0 +1,198 @@
+#include "U_Orvalex.h"
+
+#include "Installation.h"
+#include "LocalHost.h"
+#include "StationFile.h"
+#include "U_Adiciona.h"
+#include "ibx/IBDatabase.h"
+#include "rtl/Files.h"
+
+TFrm_Conecte *Frm_Conecte = nullptr;
+
+namespace {
+
+const AnsiString kDisconnected = "Desconectado...";
+const AnsiString kConnected = "Conectado...";
+// "Não foi possível conectar!", one CR, "Verifique se o Firebird está
+// instalado", in the ANSI code page.
+const AnsiString kConnectFailed = "N\xE3o foi poss\xEDvel conectar!\r"
+                                  "Verifique se o Firebird est\xE1 instalado";
+
+} // namespace
+
+TFrm_Conecte::TFrm_Conecte(QWidget *owner) : TForm(owner) {
+  setupUi(this);
+  // Creating the database component loads the client library; without it
+  // the window cannot be made.
+  DB_Brenix = std::make_unique<TIBDatabase>();
+  DB_Brenix->SetDatabaseName("C:\\Brenix\\BRENIXDB\\Brenixdb.gdb");
+  DB_Brenix->LoginPrompt = false;
+  DB_Brenix->SQLDialect = 1;
+  DB_Brenix->AfterConnect = [this] { DB_BrenixAfterConnect(); };
+  Trans_Brenix = std::make_unique<TIBTransaction>();
+  Trans_Brenix->SetDefaultDatabase(DB_Brenix.get());
+  DB_Brenix->SetDefaultTransaction(Trans_Brenix.get());
+  DoCreate();
+}
+
+TFrm_Conecte::~TFrm_Conecte() {
+  if (Frm_Conecte == this)
+    Frm_Conecte = nullptr;
+}
+
+AnsiString TFrm_Conecte::SelectedHost() {
+  return CBDNS->Items().Get(CBRadios->ItemIndex());
+}
+
+// --- start, show, close ----------------------------------------------------
+
+void TFrm_Conecte::FormCreate() {
+  Application->Guard([&] {
+    TStringList list;
+    DB_Brenix->SetConnected(false);
+    if (FileExists(kBaseIni)) {
+      list.LoadFromFile(kBaseIni);
+      CBDNS->SetText(SavedHost(list.Get(0)));
+    }
+  });
+}
+
+void TFrm_Conecte::FormShow() {
+  Application->Guard([&] {
+    LoadStationList();
+    // The saved host's station, found by its host, letter case ignored.
+    CBDNS->SetItemIndex(CBDNS->Items().IndexOf(CBDNS->Text()));
+    CBRadios->SetItemIndex(CBDNS->ItemIndex());
+  });
+}
+
+void TFrm_Conecte::BitBtn2Click() {
+  Application->Guard([&] { Close(); });
+}
+
+void TFrm_Conecte::FormClose(TCloseAction &) {
+  Application->Guard([&] { Application->Terminate(); });
+}
+
+// --- station list ----------------------------------------------------------
+
+void TFrm_Conecte::LoadStationList() {
+  if (!FileExists(kRadiosTxt))
+    return;
+  CBRadios->Items().Clear();
+  CBDNS->Items().Clear();
+  for (const Station &s : ParseStationFile(ReadFileShared(kRadiosTxt))) {
+    CBRadios->Items().Add(s.name);
+    CBDNS->Items().Add(s.host);
+  }
+}
+
+void TFrm_Conecte::SaveStationList() {
+  std::vector<AnsiString> names, hosts;
+  for (int i = 0; i < CBRadios->Items().Count(); ++i)
+    names.push_back(CBRadios->Items().Get(i));
+  for (int i = 0; i < CBDNS->Items().Count(); ++i)
+    hosts.push_back(CBDNS->Items().Get(i));
+  WriteFileSafely(kRadiosTxt, FormatStationFile(names, hosts));
+}
+
+void TFrm_Conecte::CBRadiosSelect() {
+  Application->Guard([&] { CBDNS->SetItemIndex(CBRadios->ItemIndex()); });
+}
+
+// --- SQL client settings -----------------------------------------------------
+
+void TFrm_Conecte::WriteSqlIni(const AnsiString &host) {
+  ReadDatabaseNames(ReadFileShared(kDatabaseIni), DatabaseNames);
+  WriteFileSafely(kSqlIni, FormatSqlIni(DatabaseNames, host));
+}
+
+// --- local host and server ---------------------------------------------------
+
+AnsiString TFrm_Conecte::GetLocalAddress() { return ::GetLocalAddress(); }
+
+AnsiString TFrm_Conecte::ResolveHostName(const AnsiString &address) {
+  return ::ResolveHostName(address);
+}
+
+bool TFrm_Conecte::IsLocalHost(const AnsiString &ownAddress,
+                               const AnsiString &reverseName) {
+  return IsLocalHostText(SelectedHost(), ownAddress, reverseName);
+}
+
+void TFrm_Conecte::CloseLocalServer() { ::CloseLocalServer(); }
+
+void TFrm_Conecte::StartLocalServer() { ::StartLocalServer(); }
+
+// --- connect -----------------------------------------------------------------
+
+void TFrm_Conecte::DB_BrenixAfterConnect() {
+  Application->Guard([&] { Panel2->SetCaption(kConnected); });
+}
+
+void TFrm_Conecte::BitBtn1Click() {
+  Application->Guard([&] {
+    Panel2->SetCaption(kDisconnected);
+    const AnsiString ownAddress = GetLocalAddress();
+    const AnsiString reverseName = ResolveHostName(ownAddress);
+    try {
+      if (IsLocalHost(ownAddress, reverseName))
+        CloseLocalServer();
+      Panel2->Repaint();
+      Screen->SetCursor(crHourGlass);
+      DB_Brenix->SetConnected(false);
+      DB_Brenix->SetDatabaseName(ConnectionString(SelectedHost()));
+      const DatabaseCredentials credentials = ReadCredentials();
+      DB_Brenix->Params().Clear();
+      DB_Brenix->Params().Add("user_name=" + credentials.userName);
+      DB_Brenix->Params().Add("password=" + credentials.password);
+      DB_Brenix->SetConnected(true);
+      Screen->SetCursor(crDefault);
+      TStringList base;
+      base.SetText(DB_Brenix->DatabaseName());
+      base.SaveToFile(kBaseIni);
+      WriteSqlIni(SelectedHost());
+      if (IsLocalHost(ownAddress, reverseName))
+        StartLocalServer();
+    } catch (...) {
+      ShowMessage(kConnectFailed);
+      Screen->SetCursor(crDefault);
+    }
+  });
+}
+
+// --- station commands
+// ----------------------------------------------------------
+
+void TFrm_Conecte::SpeedButton1Click() {
+  Application->Guard([&] {
+    Application->CreateForm(FrmAdiciona);
+    TFrmAdiciona *dialog = FrmAdiciona;
+    dialog->Mode = "Inserir";
+    dialog->ShowModal();
+  });
+}
+
+void TFrm_Conecte::SpeedButton2Click() {
+  Application->Guard([&] {
+    Application->CreateForm(FrmAdiciona);
+    TFrmAdiciona *dialog = FrmAdiciona;
+    dialog->EdNome->SetText(CBRadios->Text());
+    dialog->EdDNS->SetText(CBDNS->Text());
+    dialog->Mode = "Alterar";
+    dialog->ShowModal();
+  });
+}
+
+void TFrm_Conecte::SpeedButton3Click() {
+  Application->Guard([&] {
+    if (Application->MessageBox("Deseja realmente excluir?",
+                                "Confirma\xE7\xE3o",
+                                MB_YESNO | MB_ICONQUESTION) != IDYES)
+      return;
+    const int index = CBRadios->ItemIndex();
+    CBRadios->Items().Delete(index);
+    CBDNS->Items().Delete(index);
+    SaveStationList();
+  });
+}

@@ -1,0 +1,410 @@
+// Start-up, the main window and its combo boxes, driven as a user would.
+#include "GuiSupport.h"
+#include "TestSupport.h"
+#include "U_Adiciona.h"
+#include "U_Orvalex.h"
+#include "rtl/CodePage.h"
+#include "vcl/Forms.h"
+#include "win32/Windows.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+const AnsiString kConn = ":\\Brenix\\Brenixdb\\Brenixdb.gdb";
+
+QByteArray Bytes(const AnsiString &s) { return QByteArray::fromStdString(s); }
+
+// Waits for a top-level X window of the given title, as another program
+// would see it.
+HWND WaitForWindow(const char *title, int ms = 10000) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) {
+    if (HWND w = FindWindowA(nullptr, title))
+      return w;
+    QTest::qWait(50);
+  }
+  return 0;
+}
+
+const char *kMainCaption = "Configurar a conex\xC3\xA3o com o Banco de Dados";
+
+} // namespace
+
+class TestMainWindow : public QObject {
+  Q_OBJECT
+
+public:
+  TestMainWindow() { new TApplication; }
+
+private Q_SLOTS:
+  void cleanup() { EndProgramWindows(); }
+  void titleRule_data();
+  void titleRule();
+  void startWithBaseIni_data();
+  void startWithBaseIni();
+  void baseIniHeldByAnotherProgram();
+  void windowAtStart();
+  void tabOrder();
+  void comboAutoCompletion();
+  void comboBackspaceAndItemIndex();
+  void comboItemList();
+  void fecharEndsTheLoop();
+  void realProgramEndsOnCloseRequest();
+  void realProgramWithoutClientLibrary();
+};
+
+void TestMainWindow::titleRule_data() {
+  QTest::addColumn<QString>("file");
+  QTest::addColumn<QString>("title");
+  QTest::newRow("Orvalex.exe") << "C:\\Brenix\\Orvalex.exe"
+                               << "Orvalex";
+  QTest::newRow("ORVALEX.EXE") << "ORVALEX.EXE"
+                               << "Orvalex";
+  QTest::newRow("orvalex.exe") << "/opt/x/orvalex.exe"
+                               << "orvalex";
+  QTest::newRow("CONFIG.V2.EXE") << "CONFIG.V2.EXE"
+                                 << "Config";
+  QTest::newRow("leading dot") << "/usr/bin/.Orvalex"
+                               << "";
+  QTest::newRow("no extension") << "/usr/bin/Orvalex"
+                                << "Orvalex";
+  QTest::newRow("ANSI letters") << "\xC3\x89RIC\xC3\x83O.EXE"
+                                << "\xC3\x89ric\xC3\xA3o";
+}
+
+void TestMainWindow::titleRule() {
+  QFETCH(QString, file);
+  QFETCH(QString, title);
+  QCOMPARE(AnsiToUnicode(ApplicationTitleFromPath(UnicodeToAnsi(file))), title);
+}
+
+void TestMainWindow::startWithBaseIni_data() {
+  QTest::addColumn<QByteArray>("base"); // "<dir>" makes a folder
+  QTest::addColumn<bool>("present");
+  QTest::addColumn<QString>("host");
+  QTest::addColumn<QString>("error");
+  QTest::newRow("no Base.ini") << QByteArray() << false << ""
+                               << "";
+  QTest::newRow("127.0.0.1")
+      << Bytes("127.0.0.1" + kConn + "\r\n") << true << "127.0.0.1"
+      << "";
+  QTest::newRow("blanks and tabs")
+      << Bytes(" \t127.0.0.1 \t" + kConn + "\r\n") << true << "127.0.0.1"
+      << "";
+  QTest::newRow("no colon") << QByteArray("127.0.0.1\r\n") << true << ""
+                            << "";
+  QTest::newRow("empty first line")
+      << Bytes("\r\n127.0.0.1" + kConn + "\r\n") << true << ""
+      << "";
+  QTest::newRow("host with colon")
+      << Bytes("radio:8080" + kConn + "\r\n") << true << "radio"
+      << "";
+  QTest::newRow("0 bytes") << QByteArray("") << true << ""
+                           << "List index out of bounds (0)";
+  QTest::newRow("NUL first") << QByteArray("\0abc:x", 6) << true << ""
+                             << "List index out of bounds (0)";
+  QTest::newRow("folder") << QByteArray("<dir>") << true << ""
+                          << "";
+}
+
+// FormCreate's saved host, and after an error box a normal start.
+void TestMainWindow::startWithBaseIni() {
+  QFETCH(QByteArray, base);
+  QFETCH(bool, present);
+  QFETCH(QString, host);
+  QFETCH(QString, error);
+  TempDriveC drive;
+  if (present && base == "<dir>")
+    QDir().mkpath(drive.path("Base.ini"));
+  else if (present)
+    drive.write("Base.ini", base);
+  BoxAnswerer boxes;
+  StartProgramWindows();
+  if (error.isEmpty()) {
+    QCOMPARE(boxes.boxes.size(), size_t(0));
+  } else {
+    QCOMPARE(boxes.boxes.size(), size_t(1));
+    QCOMPARE(boxes.boxes[0].kind, QString("error"));
+    QCOMPARE(boxes.boxes[0].icon, QMessageBox::Critical);
+    QCOMPARE(boxes.boxes[0].caption, Application->Title());
+    QCOMPARE(AnsiToUnicode(boxes.boxes[0].text), error);
+  }
+  QCOMPARE(AnsiToUnicode(Frm_Conecte->CBDNS->Text()), host);
+  QVERIFY(Frm_Conecte->isVisible());
+  QCOMPARE(Frm_Conecte->Panel2->Caption(), AnsiString("Desconectado..."));
+  EndProgramWindows();
+  if (present && base != "<dir>")
+    QCOMPARE(drive.read("Base.ini"), base); // only read
+}
+
+void TestMainWindow::baseIniHeldByAnotherProgram() {
+  TempDriveC drive;
+  drive.write("Base.ini", Bytes("10.0.0.9" + kConn + "\r\n"));
+  int fd = ::open(drive.path("Base.ini").toLocal8Bit().constData(), O_RDWR);
+  QVERIFY(fd >= 0);
+  QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  BoxAnswerer boxes;
+  StartProgramWindows();
+  ::close(fd);
+  QCOMPARE(boxes.boxes.size(), size_t(1));
+  QCOMPARE(boxes.boxes[0].text,
+           AnsiString("Cannot open file C:\\Brenix\\Base.ini"));
+  QCOMPARE(Frm_Conecte->CBDNS->Text(), AnsiString());
+  QVERIFY(Frm_Conecte->isVisible());
+  EndProgramWindows();
+}
+
+void TestMainWindow::windowAtStart() {
+  TempDriveC drive;
+  StartProgramWindows();
+  TFrm_Conecte *w = Frm_Conecte;
+  QVERIFY(QTest::qWaitForWindowExposed(w));
+  QCOMPARE(w->windowTitle(), QString::fromUtf8(kMainCaption));
+  QCOMPARE(w->size(), QSize(400, 144));
+  QCOMPARE(w->Panel1->geometry(), QRect(0, 0, 400, 144));
+  struct Place {
+    QWidget *widget;
+    QRect bounds;
+  } places[] = {
+      {w->Label1, QRect(18, 20, 0, 0)},
+      {w->Label2, QRect(17, 119, 0, 0)},
+      {w->SpeedButton1, QRect(150, 21, 19, 17)},
+      {w->SpeedButton2, QRect(190, 21, 19, 17)},
+      {w->SpeedButton3, QRect(170, 21, 19, 17)},
+      {w->CBDNS, QRect(17, 39, 194, 21)},
+      {w->BitBtn1, QRect(214, 31, 91, 29)},
+      {w->Panel2, QRect(16, 71, 370, 35)},
+      {w->BitBtn2, QRect(305, 31, 81, 29)},
+      {w->CBRadios, QRect(17, 39, 194, 21)},
+  };
+  for (const Place &p : places) {
+    if (p.bounds.width() == 0) // labels size themselves to their text
+      QCOMPARE(p.widget->pos(), p.bounds.topLeft());
+    else
+      QCOMPARE(p.widget->geometry(), p.bounds);
+  }
+  // The name box lies over the host box.
+  QCOMPARE(w->childAt(100, 50) == w->CBRadios ||
+               w->CBRadios->isAncestorOf(w->childAt(100, 50)),
+           true);
+  QCOMPARE(w->Label1->text(), QString::fromUtf8("Escolha a r\xC3\xA1"
+                                                "dio"));
+  QCOMPARE(w->BitBtn1->text(), QString("&Conectar"));
+  QCOMPARE(w->BitBtn2->text(), QString("&Fechar"));
+  QCOMPARE(w->Panel2->font().pixelSize(), 20);
+  QCOMPARE(w->BitBtn1->font().pixelSize(), 12);
+  QVERIFY(w->BitBtn1->font().bold());
+  QCOMPARE(w->BitBtn1->cursor().shape(), Qt::PointingHandCursor);
+  QCOMPARE(w->SpeedButton3->cursor().shape(), Qt::PointingHandCursor);
+  QCOMPARE(w->CBRadios->cursor().shape(), Qt::ArrowCursor);
+  QVERIFY(!w->BitBtn1->icon().isNull());
+  QVERIFY(!w->Label2->text().isEmpty());
+  QVERIFY(w->Label2->geometry().right() < 400);
+  // Centred on the screen.
+  QRect screen = QGuiApplication::primaryScreen()->geometry();
+  QVERIFY(qAbs(w->frameGeometry().center().x() - screen.center().x()) <= 1);
+  QVERIFY(qAbs(w->frameGeometry().center().y() - screen.center().y()) <= 1);
+  // The start-up dialog exists and stays hidden.
+  QVERIFY(FrmAdiciona);
+  QVERIFY(!FrmAdiciona->isVisible());
+  EndProgramWindows();
+}
+
+void TestMainWindow::tabOrder() {
+  TempDriveC drive;
+  StartProgramWindows();
+  TFrm_Conecte *w = Frm_Conecte;
+  w->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(w));
+  QTRY_COMPARE(QApplication::focusWidget(), w->BitBtn1);
+  QWidget *expected[] = {w->BitBtn2, w->CBRadios, w->CBDNS, w->BitBtn1};
+  for (QWidget *next : expected) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget *f = QApplication::focusWidget();
+    QVERIFY2(f == next || next->isAncestorOf(f),
+             qPrintable(f ? f->objectName() : "none"));
+  }
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  QVERIFY(w->CBDNS->isAncestorOf(QApplication::focusWidget()) ||
+          QApplication::focusWidget() == w->CBDNS);
+  EndProgramWindows();
+}
+
+void TestMainWindow::comboAutoCompletion() {
+  TempDriveC drive;
+  StartProgramWindows();
+  TFrm_Conecte *w = Frm_Conecte;
+  for (const char *name : {"RADIO ALFA",
+                           "R\xE1"
+                           "dio Beta",
+                           "RADIO ALEGRIA"})
+    w->CBRadios->Items().Add(name);
+  for (const char *host : {"alfa.example", "beta.example", "alegria.example"})
+    w->CBDNS->Items().Add(host);
+  QSignalSpy selects(w->CBRadios, &TComboBox::OnSelect);
+  QLineEdit *edit = w->CBRadios->lineEdit();
+
+  QTest::keyClicks(edit, "ra");
+  QCOMPARE(w->CBRadios->ItemIndex(), 0);
+  QCOMPARE(edit->text(), QString("raDIO ALFA"));
+  QCOMPARE(edit->selectedText(), QString("DIO ALFA"));
+  QCOMPARE(selects.count(), 1);
+  QCOMPARE(w->CBDNS->ItemIndex(), 0); // CBRadiosSelect ran
+  QCOMPARE(w->CBDNS->Text(), AnsiString("alfa.example"));
+
+  QTest::keyClicks(edit, "dio al");
+  QCOMPARE(w->CBRadios->ItemIndex(), 0);
+  QCOMPARE(selects.count(), 1); // the selection did not change
+
+  QTest::keyClicks(edit, "e");
+  QCOMPARE(w->CBRadios->ItemIndex(), 2);
+  QCOMPARE(edit->text(), QString("radio aleGRIA"));
+  QCOMPARE(selects.count(), 2);
+  QCOMPARE(w->CBDNS->Text(), AnsiString("alegria.example"));
+
+  // A text that no item begins with is entered as typed.
+  edit->clear();
+  QTest::keyClicks(edit, "xyz");
+  QCOMPARE(edit->text(), QString("xyz"));
+  QCOMPARE(selects.count(), 2);
+
+  // Letters of the code page compare without case.
+  edit->clear();
+  QTest::keyClicks(edit, QString::fromUtf8("R\xC3\x81"));
+  QCOMPARE(w->CBRadios->ItemIndex(), 1);
+  QCOMPARE(selects.count(), 4); // "R" chose item 0, then "RÁ" item 1
+
+  // Choosing with the arrow keys is a selection too.
+  QTest::keyClick(edit, Qt::Key_Down);
+  QCOMPARE(w->CBRadios->ItemIndex(), 2);
+  QCOMPARE(selects.count(), 5);
+  EndProgramWindows();
+}
+
+void TestMainWindow::comboBackspaceAndItemIndex() {
+  TempDriveC drive;
+  StartProgramWindows();
+  TComboBox *box = Frm_Conecte->CBRadios;
+  box->Items().Add("Alfa");
+  box->Items().Add("Beta");
+  QSignalSpy selects(box, &TComboBox::OnSelect);
+  QLineEdit *edit = box->lineEdit();
+  QTest::keyClicks(edit, "b");
+  QCOMPARE(box->ItemIndex(), 1);
+  QTest::keyClick(edit, Qt::Key_Backspace); // removes the highlighted "eta"
+  QCOMPARE(edit->text(), QString("b"));
+  QCOMPARE(box->ItemIndex(), -1);
+  QCOMPARE(selects.count(), 1);
+
+  box->SetItemIndex(0);
+  QCOMPARE(box->Text(), AnsiString("Alfa"));
+  box->SetItemIndex(-1);
+  QCOMPARE(box->Text(), AnsiString());
+  box->SetItemIndex(5); // outside the list: no selection
+  QCOMPARE(box->ItemIndex(), -1);
+  QCOMPARE(selects.count(), 1); // setting ItemIndex raised nothing
+  EndProgramWindows();
+}
+
+void TestMainWindow::comboItemList() {
+  TempDriveC drive;
+  StartProgramWindows();
+  TComboBox *box = Frm_Conecte->CBDNS;
+  box->SetText("typed");
+  box->Items().Add("one");
+  QCOMPARE(box->ItemIndex(), -1); // appending selects nothing
+  QCOMPARE(box->Text(), AnsiString("typed"));
+  box->Items().Add("TWO");
+  QCOMPARE(box->Items().IndexOf("two"), 1);
+  QCOMPARE(box->Items().IndexOf("tw"), -1);
+  QCOMPARE(box->Items().Get(7), AnsiString());
+  QCOMPARE(box->Items().Get(-1), AnsiString());
+  box->SetItemIndex(1);
+  box->Items().Delete(0);
+  QCOMPARE(box->ItemIndex(), 0); // the selected item moved up
+  box->Items().Delete(0);
+  QCOMPARE(box->ItemIndex(), -1); // the selected item went away
+  QCOMPARE(box->Text(), AnsiString("TWO"));
+  box->Items().Delete(-1);
+  QVERIFY_THROWS_EXCEPTION(EStringListError, box->Items().Put(-1, "x"));
+  box->Items().Add("three");
+  box->SetText("kept");
+  box->Items().Clear();
+  QCOMPARE(box->Items().Count(), 0);
+  QCOMPARE(box->Text(), AnsiString("kept"));
+  EndProgramWindows();
+}
+
+// "&Fechar" (Alt+F) closes the main window and the message loop ends.
+void TestMainWindow::fecharEndsTheLoop() {
+  TempDriveC drive;
+  Application->CreateForm(Frm_Conecte);
+  Application->CreateForm(FrmAdiciona);
+  bool clicked = false;
+  QTimer::singleShot(100, [&] {
+    Frm_Conecte->activateWindow();
+    if (!QTest::qWaitForWindowActive(Frm_Conecte))
+      return;
+    clicked = true;
+    QTest::keyClick(Frm_Conecte, Qt::Key_F, Qt::AltModifier);
+  });
+  QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
+  QCOMPARE(Application->Run(), 0);
+  QVERIFY(clicked);
+  QVERIFY(!Frm_Conecte->isVisible());
+  EndProgramWindows();
+}
+
+void TestMainWindow::realProgramEndsOnCloseRequest() {
+  TempDriveC drive;
+  drive.write("Base.ini", Bytes("127.0.0.1" + kConn + "\r\n"));
+  QProcess p;
+  p.start(ORVALEX_BINARY, {});
+  QVERIFY(p.waitForStarted());
+  HWND wnd = WaitForWindow(kMainCaption);
+  QVERIFY2(wnd, "the main window did not appear");
+  QVERIFY(PostMessageA(wnd, WM_CLOSE, 0, 0));
+  QVERIFY(p.waitForFinished(10000));
+  QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+  QCOMPARE(p.exitCode(), 0);
+}
+
+void TestMainWindow::realProgramWithoutClientLibrary() {
+  TempDriveC drive;
+  // An empty Base.ini would show an error box if start-up read it.
+  drive.write("Base.ini", "");
+  drive.write("Radios.txt", "A-1.2.3.4\r\n");
+  QTemporaryDir lib;
+  QFile broken(lib.path() + "/libfbclient.so.2");
+  QVERIFY(broken.open(QIODevice::WriteOnly));
+  broken.close();
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("LD_LIBRARY_PATH", lib.path());
+  p.setProcessEnvironment(env);
+  p.start(ORVALEX_BINARY, {});
+  QVERIFY(p.waitForStarted());
+  HWND box = WaitForWindow("Application Error");
+  QVERIFY2(box, "no start-up error box");
+  QCOMPARE(FindWindowA(nullptr, kMainCaption), HWND(0));
+  QVERIFY(PostMessageA(box, WM_CLOSE, 0, 0)); // the box's OK
+  QVERIFY(p.waitForFinished(10000));
+  QCOMPARE(p.exitCode(), 1);
+  QCOMPARE(drive.read("Radios.txt"), QByteArray("A-1.2.3.4\r\n"));
+  QDir dir(drive.path(""));
+  QCOMPARE(dir.entryList(QDir::Files | QDir::Hidden),
+           QStringList({"Base.ini", "Radios.txt"}));
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "test_mainwindow.moc"

@@ -1,0 +1,82 @@
+#include "GuiSupport.h"
+
+#include "U_Adiciona.h"
+#include "U_Orvalex.h"
+#include "rtl/CodePage.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTimer>
+#include <QtTest>
+
+BoxAnswerer::BoxAnswerer() {
+  Application->BeforeBox = [this](QMessageBox *box) {
+    BoxRecord r;
+    r.kind = box->property("BoxKind").toString();
+    r.caption = UnicodeToAnsi(box->windowTitle());
+    r.text = BoxText(box);
+    r.icon = box->icon();
+    for (QAbstractButton *b : box->buttons())
+      r.buttons << b->text();
+    if (box->defaultButton())
+      r.defaultButton = box->defaultButton()->text();
+    boxes.push_back(r);
+    QMessageBox::StandardButton answer = QMessageBox::NoButton;
+    if (!answers_.empty()) {
+      answer = answers_.front();
+      answers_.pop_front();
+    }
+    QTimer::singleShot(0, box, [this, box, answer] {
+      if (whileOpen)
+        whileOpen(box);
+      QAbstractButton *button = answer != QMessageBox::NoButton
+                                    ? box->button(answer)
+                                    : box->defaultButton();
+      if (!button && !box->buttons().isEmpty())
+        button = box->buttons().first();
+      if (button)
+        button->click();
+    });
+  };
+}
+
+BoxAnswerer::~BoxAnswerer() { Application->BeforeBox = nullptr; }
+
+void WithModal(const std::function<void()> &open,
+               const std::function<void(QWidget *)> &act) {
+  struct State {
+    bool done = false;
+    bool acted = false;
+    std::function<void(QWidget *)> act;
+    QElapsedTimer clock;
+  };
+  auto state = std::make_shared<State>();
+  state->act = act;
+  state->clock.start();
+  auto tick = std::make_shared<std::function<void()>>();
+  *tick = [state, weak = std::weak_ptr<std::function<void()>>(tick)] {
+    if (state->done)
+      return;
+    QWidget *modal = QApplication::activeModalWidget();
+    if (modal && modal->isVisible()) {
+      state->done = state->acted = true;
+      state->act(modal);
+      return;
+    }
+    if (state->clock.elapsed() < 5000)
+      if (auto self = weak.lock())
+        QTimer::singleShot(10, [self] { (*self)(); });
+  };
+  QTimer::singleShot(0, [tick] { (*tick)(); });
+  open();
+  state->done = true;
+  QVERIFY2(state->acted, "no modal window opened");
+}
+
+void StartProgramWindows() {
+  Application->CreateForm(Frm_Conecte);
+  Application->CreateForm(FrmAdiciona);
+  Frm_Conecte->Show();
+}
+
+void EndProgramWindows() { Application->DestroyForms(); }
