@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "U_Adiciona.h"
 #include "U_Orvalex.h"
+#include "ibx/IBDatabase.h"
 #include "rtl/CodePage.h"
 #include "vcl/Forms.h"
 #include "win32/Windows.h"
@@ -61,6 +62,7 @@ private Q_SLOTS:
   void fecharEndsTheLoop();
   void realProgramEndsOnCloseRequest();
   void realProgramWithoutClientLibrary();
+  void startupErrorBox();
 };
 
 void TestMainWindow::titleRule_data() {
@@ -404,6 +406,37 @@ void TestMainWindow::realProgramWithoutClientLibrary() {
   QDir dir(drive.path(""));
   QCOMPARE(dir.entryList(QDir::Files | QDir::Hidden),
            QStringList({"Base.ini", "Radios.txt"}));
+}
+
+// The box that ends a start-up without the client library, and what start-up
+// leaves behind.
+void TestMainWindow::startupErrorBox() {
+  TempDriveC drive;
+  drive.write("Base.ini", ""); // FormCreate would fail on it, if it ran
+  IBSetClientLibraryNameForTesting("libfbclient-missing.so.2");
+  BoxAnswerer boxes;
+  bool failed = false;
+  try {
+    Application->CreateForm(Frm_Conecte);
+  } catch (const Exception &e) {
+    failed = true;
+    ShowStartupError(e);
+  }
+  IBSetClientLibraryNameForTesting("libfbclient.so.2");
+  QVERIFY(failed);
+  QCOMPARE(Frm_Conecte, nullptr);
+  QVERIFY(Application->Forms().empty());
+  QCOMPARE(boxes.boxes.size(), size_t(1));
+  const BoxRecord &box = boxes.boxes[0];
+  QCOMPARE(box.kind, QString("startup"));
+  QCOMPARE(box.caption, AnsiString("Application Error"));
+  QCOMPARE(box.icon, QMessageBox::Critical);
+  QCOMPARE(box.buttons.size(), 1);
+  QCOMPARE(box.text,
+           AnsiString("Exception EIBClientError in module test_mainwindow.\r\n"
+                      "InterBase library libfbclient.so.2 not found in the "
+                      "path. Please install InterBase to use this "
+                      "functionality"));
 }
 
 QTEST_MAIN(TestMainWindow)
