@@ -172,11 +172,10 @@ void WriteFileSafely(const AnsiString &programPath, const AnsiString &bytes) {
     fail(errno);
   if (::close(tmp.release()) != 0)
     fail(errno);
+  // The rename makes the new file whole or leaves the old one; the new
+  // file's bytes were flushed first, so no crash leaves it half written.
   if (::rename(tmpl.c_str(), path.c_str()) != 0)
     fail(errno);
-  Fd dir(::open(Parent(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() >= 0)
-    ::fsync(dir.get());
 }
 
 bool LineReader::AtListEnd() const {
