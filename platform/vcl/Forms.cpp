@@ -38,6 +38,22 @@ void PrepareBox(QMessageBox &box, const AnsiString &text,
   box.setProperty("AnsiText", QByteArray::fromStdString(text));
 }
 
+// A box shows the ordinary arrow, also while the screen cursor is the
+// hourglass; the screen cursor itself stays as it was.
+struct DefaultCursorWhileOpen {
+  const bool pushed = QApplication::overrideCursor() != nullptr;
+  DefaultCursorWhileOpen() {
+    if (pushed)
+      QApplication::setOverrideCursor(Qt::ArrowCursor);
+  }
+  ~DefaultCursorWhileOpen() {
+    if (pushed)
+      QApplication::restoreOverrideCursor();
+  }
+  DefaultCursorWhileOpen(const DefaultCursorWhileOpen &) = delete;
+  DefaultCursorWhileOpen &operator=(const DefaultCursorWhileOpen &) = delete;
+};
+
 } // namespace
 
 // --- TForm -----------------------------------------------------------------
@@ -167,6 +183,7 @@ void TApplication::Guard(const std::function<void()> &body) {
 }
 
 int TApplication::Exec(QMessageBox &box) {
+  DefaultCursorWhileOpen arrow;
   if (BeforeBox)
     BeforeBox(&box);
   return box.exec();
@@ -220,6 +237,7 @@ void StartupBox(const char *kind, const AnsiString &message) {
   box.setIcon(QMessageBox::Critical);
   box.setStandardButtons(QMessageBox::Ok);
   box.setProperty("BoxKind", "startup");
+  DefaultCursorWhileOpen arrow;
   if (Application && Application->BeforeBox)
     Application->BeforeBox(&box);
   box.exec();

@@ -332,9 +332,20 @@ void TestConnect::connectFails() {
   drive.write("SQL.INI", kOldSql);
   QVERIFY(startStandIn());
   BoxAnswerer boxes;
+  // The box shows the arrow; the hourglass is lifted only after it.
+  Qt::CursorShape shownInBox = Qt::BlankCursor;
+  int screenInBox = crDefault;
+  boxes.whileOpen = [&](QMessageBox *) {
+    const QCursor *c = QApplication::overrideCursor();
+    shownInBox = c ? c->shape() : Qt::ArrowCursor;
+    screenInBox = Screen->Cursor();
+  };
   StartProgramWindows();
   const qint64 ms = PressConnect(0);
   QVERIFY2(IsConnectFailedBox(boxes), qPrintable(Describe(boxes)));
+  QCOMPARE(shownInBox, Qt::ArrowCursor);
+  QCOMPARE(screenInBox, crHourGlass);
+  QCOMPARE(QApplication::overrideCursor(), nullptr);
   QCOMPARE(Frm_Conecte->Panel2->Caption(), kDisconnected);
   QCOMPARE(Screen->Cursor(), crDefault);
   QCOMPARE(ServerAttachmentCount(), 0);
