@@ -4,7 +4,7 @@
 
 namespace {
 
-// The name field of the old record held 4095 characters.
+// A list item holds at most 4095 characters; longer names are cut.
 constexpr size_t kMaxName = 4095;
 
 } // namespace

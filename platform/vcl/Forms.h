@@ -141,5 +141,5 @@ void ShowMessage(const AnsiString &text);
 void ShowStartupError(const Exception &e);
 void ShowStartupError(const std::exception &e);
 
-// The original text of a box (its label shows CR as a line break).
+// The text a box was given (its label shows CR as a line break).
 AnsiString BoxText(const QMessageBox *box);
