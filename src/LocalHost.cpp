@@ -21,7 +21,7 @@ bool IsLocalHostText(const AnsiString &host, const AnsiString &ownAddress,
 }
 
 AnsiString GetLocalAddress() {
-  winsock::WSAStartup(0x0202);
+  winsock::WSAStartup(winsock::MAKEWORD(2, 0));
   char name[255];
   std::memset(name, 0, sizeof name);
   winsock::gethostname(name, 255);
@@ -40,7 +40,7 @@ AnsiString GetLocalAddress() {
 }
 
 AnsiString ResolveHostName(const AnsiString &address) {
-  if (winsock::WSAStartup(0x0101) != 0)
+  if (winsock::WSAStartup(winsock::MAKEWORD(1, 1)) != 0)
     return "";
   // The four bytes in network order, whatever the width of the result.
   const auto addr =

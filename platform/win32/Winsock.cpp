@@ -16,6 +16,7 @@ constexpr int kSysNotReady = 10091; // WSASYSNOTREADY
 
 std::mutex mutex;
 int startCount = 0;
+unsigned short lastVersion = 0;
 bool failStartup = false;
 std::optional<std::string> hostNameOverride;
 
@@ -26,8 +27,9 @@ bool Started() {
 
 } // namespace
 
-int WSAStartup(unsigned short) {
+int WSAStartup(unsigned short version) {
   std::lock_guard<std::mutex> lock(mutex);
+  lastVersion = version;
   if (failStartup)
     return kSysNotReady;
   ++startCount;
@@ -45,6 +47,11 @@ int WSACleanup() {
 int StartCount() {
   std::lock_guard<std::mutex> lock(mutex);
   return startCount;
+}
+
+unsigned short LastRequestedVersion() {
+  std::lock_guard<std::mutex> lock(mutex);
+  return lastVersion;
 }
 
 void SetStartupFailureForTesting(bool fail) {

@@ -8,6 +8,11 @@
 
 namespace winsock {
 
+// A version as Winsock wants it: the major number in the low byte.
+constexpr unsigned short MAKEWORD(unsigned char low, unsigned char high) {
+  return static_cast<unsigned short>(low | (high << 8));
+}
+
 // 0 when started. Every start that succeeds counts; WSACleanup takes one off
 // and fails (non-zero) when nothing is started.
 int WSAStartup(unsigned short version);
@@ -20,10 +25,12 @@ struct hostent *gethostbyname(const char *name);
 unsigned long inet_addr(const char *cp);
 struct hostent *gethostbyaddr(const char *addr, int len, int type);
 
-// For tests: the number of starts not yet cleaned up; a start that fails
+// For tests: the number of starts not yet cleaned up; the version the last
+// start asked for; a start that fails
 // (non-zero, the count stays); the name gethostname reports (nullptr: the
 // machine's own again).
 int StartCount();
+unsigned short LastRequestedVersion();
 void SetStartupFailureForTesting(bool fail);
 void SetHostNameForTesting(const char *name_or_null);
 

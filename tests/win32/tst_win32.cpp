@@ -349,6 +349,7 @@ void TestWin32::getLocalAddressMatchesResolver() {
 
   QCOMPARE(Q(GetLocalAddress()), expected);
   QCOMPARE(winsock::StartCount(), 0);
+  QCOMPARE(winsock::LastRequestedVersion(), 0x0002); // 2.0
 }
 
 void TestWin32::getLocalAddressThrowsForUnresolvableName() {
@@ -396,6 +397,7 @@ void TestWin32::resolveHostName() {
     QSKIP("this machine's resolver knows a name for a documentation address");
   QCOMPARE(Q(ResolveHostName(address.toStdString())), expected);
   QCOMPARE(winsock::StartCount(), 0);
+  QCOMPARE(winsock::LastRequestedVersion(), 0x0101); // 1.1
 }
 
 void TestWin32::resolveHostNameWithoutWinsock() {
