@@ -266,7 +266,9 @@ void TPanel::paintEvent(QPaintEvent *) {
 // --- TBitBtn ---------------------------------------------------------------
 
 TBitBtn::TBitBtn(QWidget *parent) : QPushButton(parent) {
-  setAutoDefault(false);
+  // Enter presses the focused button, as Space does; no button of a window
+  // is the default one.
+  setAutoDefault(true);
 }
 
 void TBitBtn::setGlyph(const QString &path) {

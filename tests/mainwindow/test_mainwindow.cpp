@@ -59,6 +59,7 @@ private Q_SLOTS:
   void comboAutoCompletion();
   void comboBackspaceAndItemIndex();
   void comboItemList();
+  void fecharEndsTheLoop_data();
   void fecharEndsTheLoop();
   void realProgramEndsOnCloseRequest();
   void realProgramWithoutClientLibrary();
@@ -348,7 +349,18 @@ void TestMainWindow::comboItemList() {
 }
 
 // "&Fechar" (Alt+F) closes the main window and the message loop ends.
+void TestMainWindow::fecharEndsTheLoop_data() {
+  QTest::addColumn<bool>("tabAndKey"); // else its Alt key
+  QTest::addColumn<int>("key");
+  QTest::newRow("Alt+F") << false << int(Qt::Key_F);
+  // A focused button is pressed by Enter, as by Space.
+  QTest::newRow("Tab, Enter") << true << int(Qt::Key_Return);
+  QTest::newRow("Tab, Space") << true << int(Qt::Key_Space);
+}
+
 void TestMainWindow::fecharEndsTheLoop() {
+  QFETCH(bool, tabAndKey);
+  QFETCH(int, key);
   TempDriveC drive;
   Application->CreateForm(Frm_Conecte);
   Application->CreateForm(FrmAdiciona);
@@ -358,7 +370,17 @@ void TestMainWindow::fecharEndsTheLoop() {
     if (!QTest::qWaitForWindowActive(Frm_Conecte))
       return;
     clicked = true;
-    QTest::keyClick(Frm_Conecte, Qt::Key_F, Qt::AltModifier);
+    if (!tabAndKey) {
+      QTest::keyClick(Frm_Conecte, Qt::Key(key), Qt::AltModifier);
+      return;
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    if (QApplication::focusWidget() != Frm_Conecte->BitBtn2) {
+      clicked = false;
+      QCoreApplication::exit(98);
+      return;
+    }
+    QTest::keyClick(Frm_Conecte->BitBtn2, Qt::Key(key));
   });
   QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
   QCOMPARE(Application->Run(), 0);
