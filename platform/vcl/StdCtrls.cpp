@@ -61,8 +61,23 @@ TComboBox::TComboBox(QWidget *parent) : QComboBox(parent), items_(this) {
   setCompleter(nullptr);
   setMaxVisibleItems(8);
   setDuplicatesEnabled(true);
+  // Qt picks the item that equals the typed text on Enter and when the
+  // focus leaves; the class library selects only by list, arrow keys and
+  // auto-completion.
+  disconnect(lineEdit(), &QLineEdit::returnPressed, this, nullptr);
+  disconnect(lineEdit(), &QLineEdit::editingFinished, this, nullptr);
+  // Keys reach the box, which hands them to its edit field directly; those
+  // sent to the edit field itself come by the filter.
   lineEdit()->installEventFilter(this);
   connect(this, &QComboBox::activated, this, [this] { Q_EMIT OnSelect(); });
+}
+
+void TComboBox::keyPressEvent(QKeyEvent *event) {
+  if (HandleKey(event)) {
+    event->accept();
+    return;
+  }
+  QComboBox::keyPressEvent(event);
 }
 
 // Qt moves the selection when items come and go, and empties or replaces the
@@ -105,7 +120,10 @@ void TComboBox::setFontHeight(int height) { SetPixelHeight(this, height); }
 bool TComboBox::eventFilter(QObject *watched, QEvent *event) {
   if (watched != lineEdit() || event->type() != QEvent::KeyPress)
     return QComboBox::eventFilter(watched, event);
-  auto *key = static_cast<QKeyEvent *>(event);
+  return HandleKey(static_cast<QKeyEvent *>(event));
+}
+
+bool TComboBox::HandleKey(QKeyEvent *key) {
   if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
     return false;
   switch (key->key()) {
@@ -130,9 +148,11 @@ bool TComboBox::eventFilter(QObject *watched, QEvent *event) {
 
 bool TComboBox::AutoComplete(const QString &typed) {
   QLineEdit *edit = lineEdit();
-  const int selStart =
-      edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
-  const AnsiString filter = UnicodeToAnsi(edit->text().left(selStart) + typed);
+  // The text up to the highlighted part, the whole text when none is.
+  const QString held = edit->hasSelectedText()
+                           ? edit->text().left(edit->selectionStart())
+                           : edit->text();
+  const AnsiString filter = UnicodeToAnsi(held + typed);
   int found = -1;
   for (int i = 0; i < count(); ++i)
     if (AnsiStartsText(filter, items_.Get(i))) {

@@ -51,9 +51,12 @@ Q_SIGNALS:
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
+  void keyPressEvent(QKeyEvent *event) override;
 
 private:
   friend class TComboBoxStrings;
+  // Auto-completion, Backspace and Enter; true when the key was taken.
+  bool HandleKey(QKeyEvent *key);
   // Runs a change of the items without touching the edit field's text.
   template <class F> void KeepingText(int index, F change);
   bool AutoComplete(const QString &typed);

@@ -37,6 +37,16 @@ HWND WaitForWindow(const char *title, int ms = 10000) {
   return 0;
 }
 
+// The widget the keyboard's keys go to once `w` has the focus: for an
+// editable combo box that is the box, not its edit field.
+QWidget *Keyboard(QWidget *w) {
+  w->window()->activateWindow();
+  if (!QTest::qWaitForWindowActive(w->window()))
+    return nullptr;
+  w->setFocus(Qt::OtherFocusReason);
+  return QApplication::focusWidget();
+}
+
 const char *kMainCaption = "Configurar a conex\xC3\xA3o com o Banco de Dados";
 
 } // namespace
@@ -58,6 +68,8 @@ private Q_SLOTS:
   void tabOrder();
   void comboAutoCompletion();
   void comboBackspaceAndItemIndex();
+  void comboTextEqualToItemChoosesNothing_data();
+  void comboTextEqualToItemChoosesNothing();
   void comboItemList();
   void fecharEndsTheLoop_data();
   void fecharEndsTheLoop();
@@ -256,8 +268,10 @@ void TestMainWindow::comboAutoCompletion() {
     w->CBDNS->Items().Add(host);
   QSignalSpy selects(w->CBRadios, &TComboBox::OnSelect);
   QLineEdit *edit = w->CBRadios->lineEdit();
+  QWidget *keys = Keyboard(w->CBRadios);
+  QVERIFY(keys);
 
-  QTest::keyClicks(edit, "ra");
+  QTest::keyClicks(keys, "ra");
   QCOMPARE(w->CBRadios->ItemIndex(), 0);
   QCOMPARE(edit->text(), QString("raDIO ALFA"));
   QCOMPARE(edit->selectedText(), QString("DIO ALFA"));
@@ -265,11 +279,11 @@ void TestMainWindow::comboAutoCompletion() {
   QCOMPARE(w->CBDNS->ItemIndex(), 0); // CBRadiosSelect ran
   QCOMPARE(w->CBDNS->Text(), AnsiString("alfa.example"));
 
-  QTest::keyClicks(edit, "dio al");
+  QTest::keyClicks(keys, "dio al");
   QCOMPARE(w->CBRadios->ItemIndex(), 0);
   QCOMPARE(selects.count(), 1); // the selection did not change
 
-  QTest::keyClicks(edit, "e");
+  QTest::keyClicks(keys, "e");
   QCOMPARE(w->CBRadios->ItemIndex(), 2);
   QCOMPARE(edit->text(), QString("radio aleGRIA"));
   QCOMPARE(selects.count(), 2);
@@ -277,20 +291,45 @@ void TestMainWindow::comboAutoCompletion() {
 
   // A text that no item begins with is entered as typed.
   edit->clear();
-  QTest::keyClicks(edit, "xyz");
+  QTest::keyClicks(keys, "xyz");
   QCOMPARE(edit->text(), QString("xyz"));
   QCOMPARE(selects.count(), 2);
 
   // Letters of the code page compare without case.
   edit->clear();
-  QTest::keyClicks(edit, QString::fromUtf8("R\xC3\x81"));
+  QTest::keyClicks(keys, QString::fromUtf8("R\xC3\x81"));
   QCOMPARE(w->CBRadios->ItemIndex(), 1);
   QCOMPARE(selects.count(), 4); // "R" chose item 0, then "RÁ" item 1
 
   // Choosing with the arrow keys is a selection too.
-  QTest::keyClick(edit, Qt::Key_Down);
+  QTest::keyClick(keys, Qt::Key_Down);
   QCOMPARE(w->CBRadios->ItemIndex(), 2);
   QCOMPARE(selects.count(), 5);
+  EndProgramWindows();
+}
+
+void TestMainWindow::comboTextEqualToItemChoosesNothing_data() {
+  QTest::addColumn<int>("key");
+  QTest::newRow("Enter") << int(Qt::Key_Return);
+  QTest::newRow("Tab away") << int(Qt::Key_Tab);
+}
+
+// Only the list, the arrow keys and auto-completion choose an item.
+void TestMainWindow::comboTextEqualToItemChoosesNothing() {
+  QFETCH(int, key);
+  TempDriveC drive;
+  StartProgramWindows();
+  TComboBox *box = Frm_Conecte->CBRadios;
+  box->Items().Add("Alfa");
+  box->Items().Add("Beta");
+  box->SetText("Beta");
+  QSignalSpy selects(box, &TComboBox::OnSelect);
+  QWidget *keys = Keyboard(box);
+  QVERIFY(keys);
+  QTest::keyClick(keys, Qt::Key(key));
+  QCOMPARE(box->ItemIndex(), -1);
+  QCOMPARE(box->Text(), AnsiString("Beta"));
+  QCOMPARE(selects.count(), 0);
   EndProgramWindows();
 }
 
@@ -302,9 +341,11 @@ void TestMainWindow::comboBackspaceAndItemIndex() {
   box->Items().Add("Beta");
   QSignalSpy selects(box, &TComboBox::OnSelect);
   QLineEdit *edit = box->lineEdit();
-  QTest::keyClicks(edit, "b");
+  QWidget *keys = Keyboard(box);
+  QVERIFY(keys);
+  QTest::keyClicks(keys, "b");
   QCOMPARE(box->ItemIndex(), 1);
-  QTest::keyClick(edit, Qt::Key_Backspace); // removes the highlighted "eta"
+  QTest::keyClick(keys, Qt::Key_Backspace); // removes the highlighted "eta"
   QCOMPARE(edit->text(), QString("b"));
   QCOMPARE(box->ItemIndex(), -1);
   QCOMPARE(selects.count(), 1);

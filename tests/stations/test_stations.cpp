@@ -323,7 +323,7 @@ void TestStations::pickStation() {
 
   if (how == "arrows") {
     for (int i = 0; i < 3; ++i)
-      QTest::keyClick(names->lineEdit(), Qt::Key_Down);
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
   } else {
     names->showPopup();
     QAbstractItemView *view = names->view();
