@@ -286,9 +286,20 @@ void TPanel::paintEvent(QPaintEvent *) {
 // --- TBitBtn ---------------------------------------------------------------
 
 TBitBtn::TBitBtn(QWidget *parent) : QPushButton(parent) {
-  // Enter presses the focused button, as Space does; no button of a window
-  // is the default one.
-  setAutoDefault(true);
+  // No button of a window is the default one.
+  setAutoDefault(false);
+}
+
+// Enter presses the focused button, as Space does.
+void TBitBtn::keyPressEvent(QKeyEvent *event) {
+  const bool enter =
+      event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && !(event->modifiers() & ~Qt::KeypadModifier)) {
+    event->accept();
+    click();
+    return;
+  }
+  QPushButton::keyPressEvent(event);
 }
 
 void TBitBtn::setGlyph(const QString &path) {

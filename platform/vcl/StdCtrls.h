@@ -122,6 +122,9 @@ public:
   void setFontHeight(int height);
   AnsiString Caption() const;
 
+protected:
+  void keyPressEvent(QKeyEvent *event) override;
+
 private:
   void UpdateGlyph();
   QString glyph_;
