@@ -5,7 +5,9 @@
 #include <QApplication>
 
 int main(int argc, char **argv) {
-  QApplication qapp(argc, argv);
+  // The program takes no arguments; Qt gets none to read either.
+  int qtArgc = argc > 0 ? 1 : 0;
+  QApplication qapp(qtArgc, argv);
   TApplication app;
   try {
     Application->Initialize();

@@ -434,7 +434,8 @@ void TestMainWindow::realProgramEndsOnCloseRequest() {
   TempDriveC drive;
   drive.write("Base.ini", Bytes("127.0.0.1" + kConn + "\r\n"));
   QProcess p;
-  p.start(ORVALEX_BINARY, {});
+  // The program reads no command line, not even Qt's own options.
+  p.start(ORVALEX_BINARY, {"-platform", "no-such-platform", "-reverse"});
   QVERIFY(p.waitForStarted());
   HWND wnd = WaitForWindow(kMainCaption);
   QVERIFY2(wnd, "the main window did not appear");
