@@ -6,7 +6,7 @@
 #include "LocalHost.h"
 #include "TestSupport.h"
 #include "U_Orvalex.h"
-#include "XInput.h"
+#include "XDisplay.h"
 #include "vcl/Forms.h"
 #include "win32/Windows.h"
 #include "win32/Winsock.h"
@@ -85,17 +85,6 @@ qint64 PressConnect(int index) {
   clock.start();
   Frm_Conecte->BitBtn1->click();
   return clock.elapsed();
-}
-
-HWND WaitForWindow(const char *title, int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  do {
-    if (HWND w = FindWindowA(nullptr, title))
-      return w;
-    QTest::qWait(20);
-  } while (clock.elapsed() < ms);
-  return 0;
 }
 
 // A program started by the action shows its window within milliseconds; a

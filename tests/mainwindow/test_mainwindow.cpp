@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "U_Adiciona.h"
 #include "U_Orvalex.h"
+#include "XDisplay.h"
 #include "ibx/IBDatabase.h"
 #include "rtl/CodePage.h"
 #include "vcl/Forms.h"
@@ -23,19 +24,6 @@ namespace {
 const AnsiString kConn = ":\\Brenix\\Brenixdb\\Brenixdb.gdb";
 
 QByteArray Bytes(const AnsiString &s) { return QByteArray::fromStdString(s); }
-
-// Waits for a top-level X window of the given title, as another program
-// would see it.
-HWND WaitForWindow(const char *title, int ms = 10000) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) {
-    if (HWND w = FindWindowA(nullptr, title))
-      return w;
-    QTest::qWait(50);
-  }
-  return 0;
-}
 
 // The widget the keyboard's keys go to once `w` has the focus: for an
 // editable combo box that is the box, not its edit field.
@@ -437,7 +425,7 @@ void TestMainWindow::realProgramEndsOnCloseRequest() {
   // The program reads no command line, not even Qt's own options.
   p.start(ORVALEX_BINARY, {"-platform", "no-such-platform", "-reverse"});
   QVERIFY(p.waitForStarted());
-  HWND wnd = WaitForWindow(kMainCaption);
+  HWND wnd = WaitForWindow(kMainCaption, 10000);
   QVERIFY2(wnd, "the main window did not appear");
   QVERIFY(PostMessageA(wnd, WM_CLOSE, 0, 0));
   QVERIFY(p.waitForFinished(10000));
@@ -460,7 +448,7 @@ void TestMainWindow::realProgramWithoutClientLibrary() {
   p.setProcessEnvironment(env);
   p.start(ORVALEX_BINARY, {});
   QVERIFY(p.waitForStarted());
-  HWND box = WaitForWindow("Application Error");
+  HWND box = WaitForWindow("Application Error", 10000);
   QVERIFY2(box, "no start-up error box");
   QCOMPARE(FindWindowA(nullptr, kMainCaption), HWND(0));
   QVERIFY(PostMessageA(box, WM_CLOSE, 0, 0)); // the box's OK

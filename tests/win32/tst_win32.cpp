@@ -3,7 +3,7 @@
 // the test runs on, and the start of the stand-in server program.
 #include "LocalHost.h"
 #include "TestSupport.h"
-#include "XWindows.h"
+#include "XDisplay.h"
 #include "win32/Windows.h"
 #include "win32/Winsock.h"
 
@@ -32,18 +32,6 @@ const QByteArray kNoAddress =
     "N\xE3o foi poss\xEDvel determinar o endere\xE7o desta m\xE1quina.";
 
 QByteArray Q(const AnsiString &s) { return QByteArray::fromStdString(s); }
-
-HWND WaitForWindow(const char *title, int timeoutMs = 5000) {
-  QElapsedTimer t;
-  t.start();
-  for (;;) {
-    if (HWND w = FindWindowA(nullptr, title))
-      return w;
-    if (t.elapsed() > timeoutMs)
-      return 0;
-    QThread::msleep(20);
-  }
-}
 
 bool Exists(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
 
@@ -498,8 +486,8 @@ void TestWin32::postMessageSendsCloseRequest() {
 void TestWin32::closeLocalServerClosesOnlyServidor() {
   QProcess *servidor = startServidor();
   QProcess *outro = startServidor({"--title", "Outro"});
-  QVERIFY(WaitForWindow("Servidor"));
-  QVERIFY(WaitForWindow("Outro"));
+  QVERIFY(WaitForWindow("Servidor", 5000));
+  QVERIFY(WaitForWindow("Outro", 5000));
 
   QElapsedTimer t;
   t.start();
@@ -527,7 +515,7 @@ void TestWin32::closeLocalServerWithoutServidor() {
   QProcess *other = nullptr;
   if (!title.isEmpty()) {
     other = startServidor({"--title", title});
-    QVERIFY(WaitForWindow(title.toUtf8().constData()));
+    QVERIFY(WaitForWindow(title.toUtf8().constData(), 5000));
   }
   QCOMPARE(FindWindowA(nullptr, "Servidor"), HWND(0));
 
@@ -573,7 +561,7 @@ void TestWin32::servidorEndsWithXServer() {
   QProcess *servidor = startServidor({}, env);
   {
     DisplayOverride override(display);
-    QVERIFY(WaitForWindow("Servidor"));
+    QVERIFY(WaitForWindow("Servidor", 5000));
   }
   xvfb->terminate();
   QVERIFY(xvfb->waitForFinished(3000));
@@ -626,7 +614,7 @@ void TestWin32::winExecStartsDetachedProgram() {
   QCOMPARE(FindWindowA(nullptr, "Servidor"), HWND(0));
 
   QVERIFY(WinExec("C:\\Brenix\\Servidor.exe", SW_HIDE) > 31);
-  const HWND w = WaitForWindow("Servidor");
+  const HWND w = WaitForWindow("Servidor", 5000);
   QVERIFY(w);
   const pid_t pid = static_cast<pid_t>(WindowPid(w));
   QVERIFY(pid > 0);
@@ -654,7 +642,7 @@ void TestWin32::startLocalServer() {
   QCOMPARE(FindWindowA(nullptr, "Servidor"), HWND(0));
 
   StartLocalServer();
-  const HWND w = WaitForWindow("Servidor");
+  const HWND w = WaitForWindow("Servidor", 5000);
   QVERIFY(w);
   const pid_t pid = static_cast<pid_t>(WindowPid(w));
   QVERIFY(pid > 0);

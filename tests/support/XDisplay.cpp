@@ -1,15 +1,31 @@
-#include "XInput.h"
+#include "XDisplay.h"
+
+// Qt's headers before Xlib's, whose macros they refuse.
+#include <QElapsedTimer>
+#include <QtTest>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-#include <cstdlib>
+#include <chrono>
 #include <cstring>
+#include <poll.h>
+#include <thread>
 #include <vector>
 
 namespace {
+
+// As in the layer: Xvfb at times drops a new connection at once.
+Display *OpenDisplay() {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    if (Display *dpy = XOpenDisplay(nullptr))
+      return dpy;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return nullptr;
+}
 
 // Windows may vanish while we look at them.
 int IgnoreXError(Display *, XErrorEvent *) { return 0; }
@@ -17,9 +33,7 @@ int IgnoreXError(Display *, XErrorEvent *) { return 0; }
 class Connection {
 public:
   Connection() {
-    const char *name = std::getenv("DISPLAY");
-    if (name && *name)
-      dpy_ = XOpenDisplay(name);
+    dpy_ = OpenDisplay();
     if (dpy_)
       old_ = XSetErrorHandler(IgnoreXError);
   }
@@ -75,7 +89,86 @@ std::vector<Window> Children(Display *dpy, Window w) {
   return result;
 }
 
+// The _NET_WM_PID of a window, or -1.
+long ReadPid(Display *dpy, Window w) {
+  const Atom netWmPid = XInternAtom(dpy, "_NET_WM_PID", True);
+  if (netWmPid == 0)
+    return -1;
+  long pid = -1;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char *data = nullptr;
+  if (XGetWindowProperty(dpy, w, netWmPid, 0, 1, False, XA_CARDINAL, &type,
+                         &format, &count, &after, &data) == Success &&
+      type == XA_CARDINAL && format == 32 && count == 1)
+    pid = *reinterpret_cast<long *>(data);
+  if (data)
+    XFree(data);
+  return pid;
+}
+
 } // namespace
+
+TestWindows::TestWindows() : dpy_(OpenDisplay()) {}
+
+TestWindows::~TestWindows() {
+  if (dpy_)
+    XCloseDisplay(dpy_);
+}
+
+unsigned long TestWindows::create(const QByteArray &netWmName,
+                                  const QByteArray &wmName,
+                                  unsigned long parent) {
+  const Window w = XCreateSimpleWindow(
+      dpy_, parent ? parent : DefaultRootWindow(dpy_), 0, 0, 100, 50, 0, 0, 0);
+  auto set = [&](Atom prop, Atom type, const QByteArray &text) {
+    XChangeProperty(dpy_, w, prop, type, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(text.constData()),
+                    static_cast<int>(text.size()));
+  };
+  if (!netWmName.isNull())
+    set(XInternAtom(dpy_, "_NET_WM_NAME", False),
+        XInternAtom(dpy_, "UTF8_STRING", False), netWmName);
+  if (!wmName.isNull())
+    set(XA_WM_NAME, XA_STRING, wmName);
+  XSync(dpy_, False);
+  return w;
+}
+
+void TestWindows::destroy(unsigned long window) {
+  XDestroyWindow(dpy_, window);
+  XSync(dpy_, False);
+}
+
+bool TestWindows::waitForCloseRequest(unsigned long window, int timeoutMs) {
+  const Atom protocols = XInternAtom(dpy_, "WM_PROTOCOLS", False);
+  const Atom deleteWindow = XInternAtom(dpy_, "WM_DELETE_WINDOW", False);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    while (XPending(dpy_) > 0) {
+      XEvent ev;
+      XNextEvent(dpy_, &ev);
+      if (ev.type == ClientMessage && ev.xclient.window == window &&
+          ev.xclient.message_type == protocols && ev.xclient.format == 32 &&
+          static_cast<Atom>(ev.xclient.data.l[0]) == deleteWindow)
+        return true;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    if (left <= 0)
+      return false;
+    pollfd pfd{ConnectionNumber(dpy_), POLLIN, 0};
+    poll(&pfd, 1, static_cast<int>(left));
+  }
+}
+
+long WindowPid(unsigned long window) {
+  Connection c;
+  return c.get() ? ReadPid(c.get(), window) : -1;
+}
 
 int CountWindows(const QByteArray &title, bool shownOnly) {
   Connection c;
@@ -107,22 +200,8 @@ unsigned long FindWindowOfProcess(const QByteArray &title, long pid) {
   if (!dpy)
     return 0;
   const Atom netWmName = XInternAtom(dpy, "_NET_WM_NAME", True);
-  const Atom netWmPid = XInternAtom(dpy, "_NET_WM_PID", True);
   auto matches = [&](Window w) {
-    if (!HasTitle(dpy, w, netWmName, title) || netWmPid == 0)
-      return false;
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char *data = nullptr;
-    bool same = false;
-    if (XGetWindowProperty(dpy, w, netWmPid, 0, 1, False, XA_CARDINAL, &type,
-                           &format, &count, &after, &data) == Success &&
-        format == 32 && count == 1)
-      same = *reinterpret_cast<long *>(data) == pid;
-    if (data)
-      XFree(data);
-    return same;
+    return HasTitle(dpy, w, netWmName, title) && ReadPid(dpy, w) == pid;
   };
   for (Window top : Children(dpy, DefaultRootWindow(dpy))) {
     if (matches(top))
@@ -166,4 +245,15 @@ bool TypeAltKey(unsigned long window, const char *key) {
   XTestFakeKeyEvent(dpy, alt, False, CurrentTime);
   XSync(dpy, False);
   return true;
+}
+
+HWND WaitForWindow(const char *title, int timeoutMs) {
+  QElapsedTimer clock;
+  clock.start();
+  do {
+    if (HWND w = FindWindowA(nullptr, title))
+      return w;
+    QTest::qWait(20);
+  } while (clock.elapsed() < timeoutMs);
+  return 0;
 }
