@@ -24,6 +24,13 @@ std::unique_ptr<TIBDatabase> MakeDatabase(const std::string &name,
   return db;
 }
 
+// The same for the test database with the test user.
+std::unique_ptr<TIBDatabase> MakeTestDatabase(int *afterConnectCalls) {
+  const FirebirdCredentials credentials = TestCredentials();
+  return MakeDatabase(kTestDatabase, credentials.user, credentials.password,
+                      afterConnectCalls);
+}
+
 } // namespace
 
 class TestIbx : public QObject {
@@ -67,10 +74,8 @@ void TestIbx::missingLibrary() {
 
 void TestIbx::connectAndDisconnect() {
   REQUIRE_FIREBIRD();
-  const FirebirdCredentials credentials = TestCredentials();
   int afterConnect = 0;
-  auto db = MakeDatabase(kTestDatabase, credentials.user, credentials.password,
-                         &afterConnect);
+  auto db = MakeTestDatabase(&afterConnect);
   QCOMPARE(ServerAttachmentCount(), 0);
 
   QVERIFY_THROWS_NO_EXCEPTION(db->SetConnected(true));
@@ -143,10 +148,8 @@ void TestIbx::connectFailure() {
 
 void TestIbx::databaseNameWhileConnected() {
   REQUIRE_FIREBIRD();
-  const FirebirdCredentials credentials = TestCredentials();
   int afterConnect = 0;
-  auto db = MakeDatabase(kTestDatabase, credentials.user, credentials.password,
-                         &afterConnect);
+  auto db = MakeTestDatabase(&afterConnect);
   QVERIFY_THROWS_NO_EXCEPTION(db->SetConnected(true));
   try {
     db->SetDatabaseName("127.0.0.1:\\Other\\Other.gdb");
@@ -165,10 +168,8 @@ void TestIbx::databaseNameWhileConnected() {
 
 void TestIbx::destructorDetaches() {
   REQUIRE_FIREBIRD();
-  const FirebirdCredentials credentials = TestCredentials();
   int afterConnect = 0;
-  auto db = MakeDatabase(kTestDatabase, credentials.user, credentials.password,
-                         &afterConnect);
+  auto db = MakeTestDatabase(&afterConnect);
   QVERIFY_THROWS_NO_EXCEPTION(db->SetConnected(true));
   QCOMPARE(ServerAttachmentCount(), 1);
   db.reset();
