@@ -19,7 +19,9 @@ std::string DriveC() {
 
 std::string Parent(const std::string &path) {
   auto slash = path.rfind('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash);
+  if (slash == std::string::npos)
+    return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 bool IsDir(const std::string &path) {
@@ -32,7 +34,7 @@ int WinError(int err, const std::string &path) {
   switch (err) {
   case ENOENT:
   case ENOTDIR:
-    return IsDir(Parent(path)) ? 2 : 3;
+    return ParentFolderExists(path) ? 2 : 3;
   case EWOULDBLOCK:
     return 32;
   case ENOSPC:
@@ -70,6 +72,10 @@ private:
 };
 
 } // namespace
+
+bool ParentFolderExists(const std::string &localPath) {
+  return IsDir(Parent(localPath));
+}
 
 std::string MapPath(const AnsiString &programPath) {
   std::string p = programPath;

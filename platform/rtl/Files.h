@@ -14,6 +14,10 @@ bool FileExists(const AnsiString &programPath);
 
 bool DeleteFile(const AnsiString &programPath);
 
+// True when the folder that a local path lies in exists: Windows answers
+// "file not found" (2) then, and "path not found" (3) when it does not.
+bool ParentFolderExists(const std::string &localPath);
+
 // True when neither group nor others may read or write the file.
 bool FileIsPrivate(const AnsiString &programPath);
 

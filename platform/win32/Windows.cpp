@@ -13,7 +13,6 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <thread>
@@ -129,23 +128,11 @@ std::vector<Window> Children(Display *dpy, Window w) {
   return result;
 }
 
-std::string Parent(const std::string &path) {
-  auto slash = path.rfind('/');
-  if (slash == std::string::npos)
-    return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-bool IsDir(const std::string &path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // WinExec's answer for a failed start.
 unsigned WinExecError(int err, const std::string &path) {
   switch (err) {
   case ENOENT:
-    return IsDir(Parent(path)) ? 2 : 3;
+    return ParentFolderExists(path) ? 2 : 3;
   case ENOTDIR:
   case ELOOP:
     return 3;
