@@ -43,15 +43,21 @@ gid_t OrdinaryUser::Gid() {
   return pw ? pw->pw_gid : 65534;
 }
 
+gid_t OrdinaryUser::SecondGid() {
+  const struct group *gr = ::getgrnam("users");
+  return gr ? gr->gr_gid : 100;
+}
+
 OrdinaryUser::OrdinaryUser() : egid_(::getegid()), euid_(::geteuid()) {
   const int n = ::getgroups(0, nullptr);
   groups_.resize(n > 0 ? static_cast<size_t>(n) : 0);
   if (n > 0 && ::getgroups(n, groups_.data()) != n)
     return;
   const gid_t gid = Gid();
+  const gid_t groups[] = {gid, SecondGid()};
   // Groups and group first: they need the capabilities that the user's
   // switch takes away.
-  if (::setgroups(1, &gid) != 0 || ::setegid(gid) != 0)
+  if (::setgroups(2, groups) != 0 || ::setegid(gid) != 0)
     return;
   active_ = ::seteuid(Uid()) == 0;
 }

@@ -40,10 +40,11 @@ private:
 };
 
 // While it lives, the process acts as the ordinary user "nobody": its
-// effective user, effective group and groups are nobody's, and with the
-// effective user root's capabilities go, so the kernel grants only an
-// ordinary user's file rights. The real user stays root, so that the
-// destructor can switch back.
+// effective user and group are nobody's, its groups nobody's own and
+// "users" (a second one, so that a file's group other than the user's own
+// can show), and with the effective user root's capabilities go, so the
+// kernel grants only an ordinary user's file rights. The real user stays
+// root, so that the destructor can switch back.
 class OrdinaryUser {
 public:
   OrdinaryUser();
@@ -53,6 +54,7 @@ public:
   bool active() const { return active_; }
   static uid_t Uid();
   static gid_t Gid();
+  static gid_t SecondGid();
 
 private:
   std::vector<gid_t> groups_;
