@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
@@ -109,6 +110,11 @@ class LateWriter {
 public:
   LateWriter(const QString &fifo, const QByteArray &bytes, int afterMs)
       : thread_([this, path = Local(fifo), bytes, afterMs] {
+          // A reader that gave up leaves EPIPE here, not a signal.
+          sigset_t pipe;
+          sigemptyset(&pipe);
+          sigaddset(&pipe, SIGPIPE);
+          pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
           QElapsedTimer t;
           t.start();
           while (!stop_) {
@@ -196,6 +202,8 @@ private Q_SLOTS:
   void oddFiles_data();
   void oddFiles();
 
+  void saveOverOddFile_data();
+  void saveOverOddFile();
   void savesFollowRights_data();
   void savesFollowRights();
   void linkedFilesKeepTheirLink_data();
@@ -393,13 +401,19 @@ void TestFiles::oddFiles() {
   if (name != "Database.ini")
     drive.write("Database.ini", "a/UM\r\n");
   drive.write("SQL.INI", "the old settings\r\n");
+  // The user's own, so that only Database.ini can stop its rewrite.
+  QCOMPARE(::chown(Local(drive.path("SQL.INI")).constData(),
+                   OrdinaryUser::Uid(), OrdinaryUser::Gid()),
+           0);
   OpenDrive(drive, 0777);
   QVERIFY(MakeOdd(drive, name, odd));
+  BoxAnswerer boxes;
+  if (name == "Database.ini")
+    StartProgramWindows(); // only the rewrite of SQL.INI is timed
   std::optional<LateWriter> writer;
   if (odd == Odd::Fifo)
     writer.emplace(drive.path(name), FifoBytes(name), kLateWriterMs);
 
-  BoxAnswerer boxes;
   QElapsedTimer clock;
   {
     OrdinaryUser user;
@@ -408,8 +422,6 @@ void TestFiles::oddFiles() {
     if (name == "Base.ini" || name == "Radios.txt") {
       StartProgramWindows();
     } else if (name == "Database.ini") {
-      StartProgramWindows();
-      clock.start();
       try {
         Frm_Conecte->WriteSqlIni("h");
         QFAIL("SQL.INI was written");
@@ -449,6 +461,47 @@ void TestFiles::oddFiles() {
 }
 
 // --- saves by the user's rights ----------------------------------------------
+
+void TestFiles::saveOverOddFile_data() {
+  QTest::addColumn<Odd>("odd");
+  QTest::newRow("FIFO") << Odd::Fifo;
+  QTest::newRow("folder") << Odd::Folder;
+  QTest::newRow("device") << Odd::Device;
+}
+
+// Base.ini that is no plain file is neither waited on nor replaced.
+void TestFiles::saveOverOddFile() {
+  QFETCH(Odd, odd);
+  TempDriveC drive;
+  OpenDrive(drive, 0777);
+  QVERIFY(MakeOdd(drive, "Base.ini", odd));
+  const struct stat before = StatOf(drive.path("Base.ini"));
+  std::optional<LateWriter> writer;
+  if (odd == Odd::Fifo)
+    writer.emplace(drive.path("Base.ini"), "x", kLateWriterMs);
+  QElapsedTimer clock;
+  clock.start();
+  QString thrown;
+  {
+    OrdinaryUser user;
+    QVERIFY(user.active());
+    TStringList list;
+    list.SetText("10.0.0.7:\\Brenix\\Brenixdb\\Brenixdb.gdb");
+    try {
+      list.SaveToFile(kBaseIni);
+    } catch (const Exception &e) {
+      thrown = AnsiToUnicode(e.Message());
+    }
+  }
+  const qint64 took = clock.elapsed();
+  writer.reset();
+  QVERIFY2(took < kLateWriterMs, qPrintable(QString::number(took) + " ms"));
+  QCOMPARE(thrown, QString("File access denied"));
+  const struct stat after = StatOf(drive.path("Base.ini"));
+  QCOMPARE(after.st_mode, before.st_mode);
+  QCOMPARE(after.st_ino, before.st_ino);
+  QCOMPARE(FilesIn(drive.path("")), QStringList{"Base.ini"});
+}
 
 void TestFiles::savesFollowRights_data() {
   QTest::addColumn<mode_t>("folderMode");
@@ -579,21 +632,25 @@ void TestFiles::linkedFilesKeepTheirLink() {
   OrdinaryUser user;
   QVERIFY(user.active());
   QByteArray expected;
-  if (name == "Radios.txt") {
-    QCOMPARE(Frm_Conecte->CBRadios->Items().Count(), 1); // "old"
-    Frm_Conecte->CBRadios->Items().Delete(0);
-    Frm_Conecte->CBDNS->Items().Delete(0);
-    Frm_Conecte->CBRadios->Items().Add("Nova");
-    Frm_Conecte->CBDNS->Items().Add("nova.example");
-    Frm_Conecte->SaveStationList();
-    expected = "Nova-nova.example\r\n";
-  } else if (name == "Base.ini") {
-    TStringList list;
-    list.SetText("10.0.0.7:\\Brenix\\Brenixdb\\Brenixdb.gdb");
-    list.SaveToFile(kBaseIni);
-    expected = BaseIni("10.0.0.7");
-  } else {
-    Frm_Conecte->WriteSqlIni("h.example");
+  try {
+    if (name == "Radios.txt") {
+      QCOMPARE(Frm_Conecte->CBRadios->Items().Count(), 1); // "old"
+      Frm_Conecte->CBRadios->Items().Delete(0);
+      Frm_Conecte->CBDNS->Items().Delete(0);
+      Frm_Conecte->CBRadios->Items().Add("Nova");
+      Frm_Conecte->CBDNS->Items().Add("nova.example");
+      Frm_Conecte->SaveStationList();
+      expected = "Nova-nova.example\r\n";
+    } else if (name == "Base.ini") {
+      TStringList list;
+      list.SetText("10.0.0.7:\\Brenix\\Brenixdb\\Brenixdb.gdb");
+      list.SaveToFile(kBaseIni);
+      expected = BaseIni("10.0.0.7");
+    } else {
+      Frm_Conecte->WriteSqlIni("h.example");
+    }
+  } catch (const Exception &e) {
+    QFAIL(e.what());
   }
 
   QFile real(target);
