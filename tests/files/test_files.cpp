@@ -8,6 +8,7 @@
 #include "U_Adiciona.h"
 #include "U_Orvalex.h"
 #include "rtl/CodePage.h"
+#include "rtl/Files.h"
 #include "vcl/Classes.h"
 #include "vcl/Forms.h"
 
@@ -24,6 +25,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -206,6 +208,7 @@ private Q_SLOTS:
   void saveOverOddFile();
   void savesFollowRights_data();
   void savesFollowRights();
+  void killedSavesLeaveOneLeftover();
   void linkedFilesKeepTheirLink_data();
   void linkedFilesKeepTheirLink();
 };
@@ -594,6 +597,45 @@ void TestFiles::savesFollowRights() {
   QCOMPARE(after.st_uid, userGetsIt ? OrdinaryUser::Uid() : uid_t(0));
   QCOMPARE(after.st_gid, gid);
   QCOMPARE(after.st_ino == before.st_ino, inPlace);
+  QCOMPARE(FilesIn(drive.path("")), QStringList{"Radios.txt"});
+}
+
+// Saves killed in the middle of writing (by the file size limit's signal)
+// leave one temporary beside the file, however many there were; the next
+// save removes it.
+void TestFiles::killedSavesLeaveOneLeftover() {
+  TempDriveC drive;
+  drive.write("Radios.txt", kTwo);
+  for (int i = 0; i < 3; ++i) {
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+      const struct rlimit noCore = {0, 0}, small = {1000, RLIM_INFINITY};
+      ::setrlimit(RLIMIT_CORE, &noCore);
+      ::signal(SIGXFSZ, SIG_DFL);
+      ::setrlimit(RLIMIT_FSIZE, &small);
+      try {
+        WriteFileSafely(kRadiosTxt, AnsiString(5000, 'x'));
+      } catch (...) {
+      }
+      ::_exit(0); // not killed: the test sees it
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFSIGNALED(status));
+    QCOMPARE(WTERMSIG(status), SIGXFSZ);
+  }
+  QCOMPARE(drive.read("Radios.txt"), kTwo);
+  QCOMPARE(FilesIn(drive.path("")),
+           QStringList({".Radios.txt.new", "Radios.txt"}));
+
+  BoxAnswerer boxes;
+  StartProgramWindows();
+  Frm_Conecte->CBRadios->SetItemIndex(0);
+  boxes.queue(QMessageBox::Yes);
+  Frm_Conecte->SpeedButton3->click();
+  QCOMPARE(boxes.boxes.size(), size_t(1));
+  QCOMPARE(drive.read("Radios.txt"), QByteArray("Beta-beta.example\r\n"));
   QCOMPARE(FilesIn(drive.path("")), QStringList{"Radios.txt"});
 }
 
