@@ -7,10 +7,11 @@ namespace {
 // A list item holds at most 4095 characters; longer names are cut.
 constexpr size_t kMaxName = 4095;
 
-// A list item is kept as a zero-terminated text: it ends at its first NUL.
-AnsiString AsItem(const AnsiString &s) { return s.substr(0, s.find('\0')); }
-
 } // namespace
+
+AnsiString ListItem(const AnsiString &item) {
+  return item.substr(0, item.find('\0'));
+}
 
 std::vector<Station> ParseStationFile(const AnsiString &bytes,
                                       AnsiString *unread) {
@@ -22,11 +23,11 @@ std::vector<Station> ParseStationFile(const AnsiString &bytes,
     Station s;
     if (dash == AnsiString::npos) {
       // No separator: the line's start is taken as the host.
-      s.host = AsItem(Trim(line.substr(0, kMaxFileHost)));
+      s.host = ListItem(Trim(line.substr(0, kMaxFileHost)));
     } else {
-      s.name = AsItem(Trim(line.substr(0, dash))).substr(0, kMaxName);
+      s.name = ListItem(Trim(line.substr(0, dash))).substr(0, kMaxName);
       // Blanks right after the "-" count within the 45.
-      s.host = AsItem(Trim(line.substr(dash + 1, kMaxFileHost)));
+      s.host = ListItem(Trim(line.substr(dash + 1, kMaxFileHost)));
     }
     stations.push_back(std::move(s));
   }

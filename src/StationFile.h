@@ -13,6 +13,10 @@ struct Station {
   AnsiString name, host;
 };
 
+// What a list item gives when it is fetched: a zero-terminated text, so the
+// item ends at its first NUL.
+AnsiString ListItem(const AnsiString &item);
+
 // The stations of the file's bytes, in file order. Reading ends at the end of
 // the bytes, or at a line that begins with CR or Ctrl-Z; `unread`, when
 // given, receives the bytes from there on, exactly as they are. A name or

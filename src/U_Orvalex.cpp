@@ -48,7 +48,7 @@ TFrm_Conecte::~TFrm_Conecte() {
 }
 
 AnsiString TFrm_Conecte::SelectedHost() {
-  return CBDNS->Items().Get(CBRadios->ItemIndex());
+  return ListItem(CBDNS->Items().Get(CBRadios->ItemIndex()));
 }
 
 // --- start, show, close ----------------------------------------------------
@@ -106,9 +106,9 @@ void TFrm_Conecte::SaveStationList() {
     throw Exception(kListNotRead);
   std::vector<AnsiString> names, hosts;
   for (int i = 0; i < CBRadios->Items().Count(); ++i)
-    names.push_back(CBRadios->Items().Get(i));
+    names.push_back(ListItem(CBRadios->Items().Get(i)));
   for (int i = 0; i < CBDNS->Items().Count(); ++i)
-    hosts.push_back(CBDNS->Items().Get(i));
+    hosts.push_back(ListItem(CBDNS->Items().Get(i)));
   WriteFileSafely(kRadiosTxt,
                   FormatStationFile(names, hosts, stationFileRest_));
 }

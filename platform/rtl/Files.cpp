@@ -218,8 +218,11 @@ void RewriteInPlace(const std::string &path, const struct stat &old,
     throw EInOutError(32); // replaced by another program meanwhile
   const off_t size = static_cast<off_t>(bytes.size());
   if (size > st.st_size)
-    if (int err = ::posix_fallocate(out.get(), 0, size))
+    if (int err = ::posix_fallocate(out.get(), 0, size)) {
+      // What was reserved before the disk ran full goes again.
+      (void)!::ftruncate(out.get(), st.st_size);
       throw EInOutError(WinError(err, path));
+    }
   if (int err = WriteAll(out.get(), bytes))
     throw EInOutError(WinError(err, path));
   if (size < st.st_size && ::ftruncate(out.get(), size) != 0)

@@ -13,6 +13,7 @@
 #include "vcl/Forms.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -200,6 +201,7 @@ private Q_SLOTS:
   void unreadRestStays_data();
   void unreadRestStays();
   void itemsEndAtNul();
+  void pastedNulEndsItem();
 
   void oddFiles_data();
   void oddFiles();
@@ -374,6 +376,30 @@ void TestFiles::itemsEndAtNul() {
   Frm_Conecte->SpeedButton3->click();
   QCOMPARE(boxes.boxes.size(), size_t(1));
   QCOMPARE(drive.read("Radios.txt"), QByteArray("Local-127.0.0.1\r\n"));
+}
+
+// A host pasted with a NUL in it (the edit keeps it): the file and the
+// connect get the host up to the NUL.
+void TestFiles::pastedNulEndsItem() {
+  TempDriveC drive;
+  BoxAnswerer boxes;
+  StartProgramWindows();
+  QApplication::clipboard()->setText(QString::fromLatin1("127.0.0.1\0x", 11));
+  WithModal([] { Frm_Conecte->SpeedButton1->click(); },
+            [&](QWidget *dialog) {
+              auto *d = qobject_cast<TFrmAdiciona *>(dialog);
+              QVERIFY(d);
+              TypeInto(d->EdNome, "Local");
+              QTest::keyClick(d->EdDNS, Qt::Key_V, Qt::ControlModifier);
+              QCOMPARE(d->EdDNS->text().size(), 11);
+              d->BAdicionar->click();
+              if (d->isVisible())
+                d->close();
+            });
+  QCOMPARE(boxes.boxes.size(), size_t(0));
+  QCOMPARE(drive.read("Radios.txt"), QByteArray("Local-127.0.0.1\r\n"));
+  Frm_Conecte->CBRadios->SetItemIndex(0);
+  QVERIFY(Frm_Conecte->IsLocalHost("10.255.255.1", "elsewhere.example"));
 }
 
 // --- odd files ---------------------------------------------------------------
