@@ -106,7 +106,7 @@ void TypeInto(QLineEdit *edit, const QString &text) {
   QTest::keyClicks(edit, text);
 }
 
-// A FIFO's writer that comes only after `after`: should a reader wait in
+// A FIFO's writer that comes only after `afterMs`: should a reader wait in
 // open() for one, it is let go with `bytes`, and the test sees what it read
 // instead of hanging.
 class LateWriter {
@@ -181,7 +181,8 @@ QByteArray FifoBytes(const QString &name) {
   return "[Database]\r\npassword=fifo\r\n";
 }
 
-const int kLateWriterMs = 3000;
+// Far beyond what a read that does not wait takes, even on a loaded machine.
+const int kLateWriterMs = 5000;
 
 } // namespace
 
