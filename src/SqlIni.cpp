@@ -1,6 +1,6 @@
 #include "SqlIni.h"
 
-#include "rtl/Files.h"
+#include "rtl/LineReader.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ AnsiString NameOfLine(const AnsiString &line) {
 void ReadDatabaseNames(const AnsiString &databaseIni, DatabaseSlots &names) {
   names.fill(AnsiString());
 
-  // The first line is taken even where line reading would stop before it.
+  // The first line is looked at even where the list would end before it.
   const AnsiString first = LineReader(databaseIni).ReadLine();
   if (first.size() >= 8 && first.compare(0, 8, kDefaultDatabase) == 0) {
     names[0] = kDefaultDatabase;

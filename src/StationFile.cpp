@@ -1,6 +1,6 @@
 #include "StationFile.h"
 
-#include "rtl/Files.h"
+#include "rtl/LineReader.h"
 
 namespace {
 
@@ -9,7 +9,12 @@ constexpr size_t kMaxName = 4095;
 
 } // namespace
 
-std::vector<Station> ParseStationFile(const AnsiString &bytes) {
+AnsiString ListItem(const AnsiString &item) {
+  return item.substr(0, item.find('\0'));
+}
+
+std::vector<Station> ParseStationFile(const AnsiString &bytes,
+                                      AnsiString *unread) {
   std::vector<Station> stations;
   LineReader in(bytes);
   while (!in.AtListEnd()) {
@@ -18,19 +23,22 @@ std::vector<Station> ParseStationFile(const AnsiString &bytes) {
     Station s;
     if (dash == AnsiString::npos) {
       // No separator: the line's start is taken as the host.
-      s.host = Trim(line.substr(0, kMaxFileHost));
+      s.host = ListItem(Trim(line.substr(0, kMaxFileHost)));
     } else {
-      s.name = Trim(line.substr(0, dash)).substr(0, kMaxName);
+      s.name = ListItem(Trim(line.substr(0, dash))).substr(0, kMaxName);
       // Blanks right after the "-" count within the 45.
-      s.host = Trim(line.substr(dash + 1, kMaxFileHost));
+      s.host = ListItem(Trim(line.substr(dash + 1, kMaxFileHost)));
     }
     stations.push_back(std::move(s));
   }
+  if (unread)
+    *unread = bytes.substr(in.Position());
   return stations;
 }
 
 AnsiString FormatStationFile(const std::vector<AnsiString> &names,
-                             const std::vector<AnsiString> &hosts) {
+                             const std::vector<AnsiString> &hosts,
+                             const AnsiString &unread) {
   AnsiString out;
   for (size_t i = 0; i < names.size(); ++i) {
     out += names[i];
@@ -39,5 +47,5 @@ AnsiString FormatStationFile(const std::vector<AnsiString> &names,
       out += hosts[i];
     out += "\r\n";
   }
-  return out;
+  return out + unread;
 }

@@ -13,10 +13,20 @@ struct Station {
   AnsiString name, host;
 };
 
-// The stations of the file's bytes, in file order. Reading ends at the end of
-// the bytes, or at a line that begins with CR or Ctrl-Z.
-std::vector<Station> ParseStationFile(const AnsiString &bytes);
+// What a list item gives when it is fetched: a zero-terminated text, so the
+// item ends at its first NUL.
+AnsiString ListItem(const AnsiString &item);
 
-// One "name-host" line, CR LF ended, for each name; a missing host is empty.
+// The stations of the file's bytes, in file order. Reading ends at the end of
+// the bytes, or at a line that begins with CR or Ctrl-Z; `unread`, when
+// given, receives the bytes from there on, exactly as they are. A name or
+// host ends at its first NUL, as a list item does.
+std::vector<Station> ParseStationFile(const AnsiString &bytes,
+                                      AnsiString *unread = nullptr);
+
+// One "name-host" line, CR LF ended, for each name (a missing host is
+// empty), followed by `unread`: the part of the file that reading stopped
+// before, so that it stays in the file behind the stations.
 AnsiString FormatStationFile(const std::vector<AnsiString> &names,
-                             const std::vector<AnsiString> &hosts);
+                             const std::vector<AnsiString> &hosts,
+                             const AnsiString &unread = AnsiString());

@@ -17,6 +17,13 @@ const AnsiString kConnected = "Conectado...";
 // instalado", in the ANSI code page.
 const AnsiString kConnectFailed = "N\xE3o foi poss\xEDvel conectar!\r"
                                   "Verifique se o Firebird est\xE1 instalado";
+// Why a command that would save the station list is refused after a failed
+// load, in the ANSI code page.
+const AnsiString kListNotRead =
+    "A lista de emissoras n\xE3o p\xF4"
+    "de ser lida de C:\\Brenix\\Radios.txt.\r"
+    "Para n\xE3o perder emissoras, nenhuma altera\xE7\xE3o ser\xE1 gravada "
+    "at\xE9 que a lista seja lida: feche o programa e abra-o de novo.";
 
 } // namespace
 
@@ -41,7 +48,7 @@ TFrm_Conecte::~TFrm_Conecte() {
 }
 
 AnsiString TFrm_Conecte::SelectedHost() {
-  return CBDNS->Items().Get(CBRadios->ItemIndex());
+  return ListItem(CBDNS->Items().Get(CBRadios->ItemIndex()));
 }
 
 // --- start, show, close ----------------------------------------------------
@@ -77,23 +84,40 @@ void TFrm_Conecte::FormClose(TCloseAction &) {
 // --- station list ----------------------------------------------------------
 
 void TFrm_Conecte::LoadStationList() {
-  if (!FileExists(kRadiosTxt))
+  if (!FileExists(kRadiosTxt)) {
+    stationListRead_ = true; // nothing in the file to lose
+    stationFileRest_.clear();
     return;
+  }
+  stationListRead_ = false; // until the whole list is in the boxes
   CBRadios->Items().Clear();
   CBDNS->Items().Clear();
-  for (const Station &s : ParseStationFile(ReadFileShared(kRadiosTxt))) {
+  AnsiString rest;
+  for (const Station &s : ParseStationFile(ReadFileShared(kRadiosTxt), &rest)) {
     CBRadios->Items().Add(s.name);
     CBDNS->Items().Add(s.host);
   }
+  stationFileRest_ = rest;
+  stationListRead_ = true;
 }
 
 void TFrm_Conecte::SaveStationList() {
+  if (!stationListRead_)
+    throw Exception(kListNotRead);
   std::vector<AnsiString> names, hosts;
   for (int i = 0; i < CBRadios->Items().Count(); ++i)
-    names.push_back(CBRadios->Items().Get(i));
+    names.push_back(ListItem(CBRadios->Items().Get(i)));
   for (int i = 0; i < CBDNS->Items().Count(); ++i)
-    hosts.push_back(CBDNS->Items().Get(i));
-  WriteFileSafely(kRadiosTxt, FormatStationFile(names, hosts));
+    hosts.push_back(ListItem(CBDNS->Items().Get(i)));
+  WriteFileSafely(kRadiosTxt,
+                  FormatStationFile(names, hosts, stationFileRest_));
+}
+
+bool TFrm_Conecte::StationListUnread() {
+  if (stationListRead_)
+    return false;
+  ShowMessage(kListNotRead);
+  return true;
 }
 
 void TFrm_Conecte::CBRadiosSelect() {
@@ -166,6 +190,8 @@ void TFrm_Conecte::BitBtn1Click() {
 
 void TFrm_Conecte::SpeedButton1Click() {
   Application->Guard([&] {
+    if (StationListUnread())
+      return;
     Application->CreateForm(FrmAdiciona);
     TFrmAdiciona *dialog = FrmAdiciona;
     dialog->Mode = "Inserir";
@@ -175,6 +201,8 @@ void TFrm_Conecte::SpeedButton1Click() {
 
 void TFrm_Conecte::SpeedButton2Click() {
   Application->Guard([&] {
+    if (StationListUnread())
+      return;
     Application->CreateForm(FrmAdiciona);
     TFrmAdiciona *dialog = FrmAdiciona;
     dialog->EdNome->SetText(CBRadios->Text());
@@ -186,6 +214,8 @@ void TFrm_Conecte::SpeedButton2Click() {
 
 void TFrm_Conecte::SpeedButton3Click() {
   Application->Guard([&] {
+    if (StationListUnread())
+      return;
     if (Application->MessageBox("Deseja realmente excluir?",
                                 "Confirma\xE7\xE3o",
                                 MB_YESNO | MB_ICONQUESTION) != IDYES)

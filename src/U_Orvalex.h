@@ -45,8 +45,17 @@ public Q_SLOTS:
   void SpeedButton3Click();
 
 private:
-  // The host of the Selected station; empty with none selected.
+  // The host of the selected station; empty with none selected.
   AnsiString SelectedHost();
+  // True, after telling the user, when the station list could not be read:
+  // the lists then lack the file's stations, and a save would remove them.
+  bool StationListUnread();
+
+  // Set by LoadStationList: whether the list was read from the file, and the
+  // part of the file after the end of the list, which saves write back
+  // behind the stations.
+  bool stationListRead_ = false;
+  AnsiString stationFileRest_;
 };
 
 extern TFrm_Conecte *Frm_Conecte;

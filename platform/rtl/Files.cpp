@@ -1,6 +1,7 @@
 #include "Files.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -66,6 +67,11 @@ public:
     fd_ = -1;
     return f;
   }
+  void reset(int fd = -1) {
+    if (fd_ >= 0)
+      ::close(fd_);
+    fd_ = fd;
+  }
 
 private:
   int fd_;
@@ -92,22 +98,152 @@ bool FileExists(const AnsiString &programPath) {
   return ::stat(MapPath(programPath).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-bool DeleteFile(const AnsiString &programPath) {
-  return ::unlink(MapPath(programPath).c_str()) == 0;
-}
-
 bool FileIsPrivate(const AnsiString &programPath) {
   struct stat st;
   return ::stat(MapPath(programPath).c_str(), &st) == 0 &&
          (st.st_mode & 077) == 0;
 }
 
+namespace {
+
+// Follows symbolic links from `path` to the name they end at (which need not
+// exist yet); a relative link is read from the link's own folder.
+std::string FinalTarget(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+      return path;
+    std::string link(PATH_MAX, '\0');
+    ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
+    if (n <= 0)
+      return path;
+    link.resize(static_cast<size_t>(n));
+    path = link[0] == '/' ? link : Parent(path) + "/" + link;
+  }
+  return path; // a loop: the open then fails
+}
+
+std::string BaseName(const std::string &path) {
+  auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Writes all bytes from the start of the file; 0 or the errno of the failure.
+int WriteAll(int fd, const AnsiString &bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done,
+                         static_cast<off_t>(done));
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      return errno;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+// A temporary that an earlier save left behind (it was killed before its
+// rename) goes; one that another save is writing, and so holds locked, is a
+// sharing violation.
+void RemoveLeftover(const std::string &tmp) {
+  Fd old(::open(tmp.c_str(),
+                O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+  if (old.get() < 0) {
+    if (errno != ENOENT)
+      ::unlink(tmp.c_str()); // not ours to read (a link, another user's)
+    return;
+  }
+  if (::flock(old.get(), LOCK_EX | LOCK_NB) != 0)
+    throw EInOutError(32);
+  // Only the file just checked: the name may have been taken anew since.
+  struct stat held, named;
+  if (::fstat(old.get(), &held) == 0 && ::lstat(tmp.c_str(), &named) == 0 &&
+      held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+    ::unlink(tmp.c_str());
+}
+
+// The new bytes go to ".<name>.new" beside the file, which is flushed and
+// renamed over it. The fixed name means a killed save leaves at most one
+// leftover, and the next save removes it.
+void ReplaceByRename(const std::string &path, const struct stat *old,
+                     const AnsiString &bytes) {
+  const std::string tmp = Parent(path) + "/." + BaseName(path) + ".new";
+  RemoveLeftover(tmp);
+  // A new file gets 0666 less the umask from the kernel; a replacement
+  // stays private until it has the old file's mode.
+  Fd out(::open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                old ? 0600 : 0666));
+  if (out.get() < 0)
+    throw EInOutError(errno == EEXIST ? 32 : WinError(errno, path));
+  auto fail = [&](int err) {
+    ::unlink(tmp.c_str());
+    throw EInOutError(WinError(err, path));
+  };
+  if (::flock(out.get(), LOCK_EX | LOCK_NB) != 0)
+    throw EInOutError(32); // another save opened it first: it is theirs
+  if (int err = WriteAll(out.get(), bytes))
+    fail(err);
+  if (old) {
+    // Owner and group where this user may give them; the mode always.
+    if (::fchown(out.get(), old->st_uid, old->st_gid) != 0)
+      (void)!::fchown(out.get(), static_cast<uid_t>(-1), old->st_gid);
+    if (::fchmod(out.get(), old->st_mode & 07777) != 0)
+      fail(errno);
+  }
+  if (::fsync(out.get()) != 0)
+    fail(errno);
+  // The rename makes the new file whole or leaves the old one; the bytes
+  // were flushed first, so no crash leaves a half-written file in place.
+  if (::rename(tmp.c_str(), path.c_str()) != 0)
+    fail(errno);
+  out.reset(); // flushed and in place: nothing is left for close to report
+  Fd folder(::open(Parent(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() >= 0)
+    ::fsync(folder.get());
+}
+
+// For a file this user may write in a folder they may not: the file itself
+// is rewritten. Its new size is reserved first, so that a full disk fails
+// before any old byte is touched.
+void RewriteInPlace(const std::string &path, const struct stat &old,
+                    const AnsiString &bytes) {
+  Fd out(::open(path.c_str(),
+                O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+  struct stat st;
+  if (out.get() < 0 || ::fstat(out.get(), &st) != 0)
+    throw EInOutError(WinError(errno, path));
+  if (st.st_dev != old.st_dev || st.st_ino != old.st_ino)
+    throw EInOutError(32); // replaced by another program meanwhile
+  const off_t size = static_cast<off_t>(bytes.size());
+  if (size > st.st_size)
+    if (int err = ::posix_fallocate(out.get(), 0, size)) {
+      // What was reserved before the disk ran full goes again.
+      (void)!::ftruncate(out.get(), st.st_size);
+      throw EInOutError(WinError(err, path));
+    }
+  if (int err = WriteAll(out.get(), bytes))
+    throw EInOutError(WinError(err, path));
+  if (size < st.st_size && ::ftruncate(out.get(), size) != 0)
+    throw EInOutError(WinError(errno, path));
+  if (::fsync(out.get()) != 0 || ::close(out.release()) != 0)
+    throw EInOutError(WinError(errno, path));
+}
+
+} // namespace
+
 AnsiString ReadFileShared(const AnsiString &programPath) {
   const std::string path = MapPath(programPath);
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Without blocking: a FIFO would wait for a writer in open() for good.
+  Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (fd.get() < 0)
     throw EInOutError(WinError(errno, path));
-  if (IsDir(path))
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0)
+    throw EInOutError(WinError(errno, path));
+  // A folder, FIFO, device or socket is no text file: not readable.
+  if (!S_ISREG(st.st_mode))
     throw EInOutError(5);
   if (::flock(fd.get(), LOCK_SH | LOCK_NB) != 0)
     throw EInOutError(WinError(errno, path));
@@ -130,78 +266,33 @@ AnsiString ReadFileShared(const AnsiString &programPath) {
 }
 
 void WriteFileSafely(const AnsiString &programPath, const AnsiString &bytes) {
-  const std::string path = MapPath(programPath);
-  mode_t mode = 0666;
-  Fd old(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Through a symbolic link the file it points to is replaced.
+  const std::string path = FinalTarget(MapPath(programPath));
+  const int flags = O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+  Fd old(::open(path.c_str(), O_RDONLY | flags));
+  if (old.get() < 0 && errno == EACCES)
+    old.reset(::open(path.c_str(), O_WRONLY | flags)); // write-only rights
+  struct stat st;
   if (old.get() >= 0) {
-    struct stat st;
     if (::fstat(old.get(), &st) != 0)
       throw EInOutError(WinError(errno, path));
-    // A folder, or a file with no write bit (the read-only attribute).
-    if (S_ISDIR(st.st_mode) || (st.st_mode & 0222) == 0)
+    // Only a plain file is replaced, and only when this user may write it
+    // (the effective user: what the file's rights give them).
+    if (!S_ISREG(st.st_mode))
       throw EInOutError(5);
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+      throw EInOutError(WinError(errno, path));
+    // Held for the whole save: others may neither write nor save it.
     if (::flock(old.get(), LOCK_EX | LOCK_NB) != 0)
       throw EInOutError(WinError(errno, path));
-    mode = st.st_mode & 07777;
   } else if (errno != ENOENT) {
     throw EInOutError(WinError(errno, path));
-  } else {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode &= ~mask;
   }
 
-  std::string tmpl =
-      Parent(path) + "/." +
-      path.substr(path.rfind('/') == std::string::npos ? 0
-                                                       : path.rfind('/') + 1) +
-      ".XXXXXX";
-  Fd tmp(::mkostemp(tmpl.data(), O_CLOEXEC));
-  if (tmp.get() < 0)
-    throw EInOutError(WinError(errno, path));
-  auto fail = [&](int err) {
-    ::unlink(tmpl.c_str());
-    throw EInOutError(WinError(err, path));
-  };
-  ::flock(tmp.get(), LOCK_EX | LOCK_NB);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(tmp.get(), bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR)
-        continue;
-      fail(errno);
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::fchmod(tmp.get(), mode) != 0 || ::fsync(tmp.get()) != 0)
-    fail(errno);
-  if (::close(tmp.release()) != 0)
-    fail(errno);
-  // The rename makes the new file whole or leaves the old one; the new
-  // file's bytes were flushed first, so no crash leaves it half written.
-  if (::rename(tmpl.c_str(), path.c_str()) != 0)
-    fail(errno);
-}
-
-bool LineReader::AtListEnd() const {
-  return pos_ >= bytes_.size() || bytes_[pos_] == '\r' || bytes_[pos_] == 26;
-}
-
-AnsiString LineReader::ReadLine() {
-  AnsiString line;
-  while (pos_ < bytes_.size()) {
-    char c = bytes_[pos_++];
-    if (c == '\n')
-      break;
-    if (c == '\r') {
-      if (pos_ < bytes_.size() && bytes_[pos_] == '\n') {
-        ++pos_;
-        break;
-      }
-      continue; // a lone CR is left out
-    }
-    line.push_back(c);
-  }
-  return line;
+  const bool exists = old.get() >= 0;
+  if (exists && IsDir(Parent(path)) &&
+      ::faccessat(AT_FDCWD, Parent(path).c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+    RewriteInPlace(path, st, bytes);
+  else
+    ReplaceByRename(path, exists ? &st : nullptr, bytes);
 }

@@ -12,8 +12,6 @@ std::string MapPath(const AnsiString &programPath);
 // True for an existing file; a folder of that name does not count.
 bool FileExists(const AnsiString &programPath);
 
-bool DeleteFile(const AnsiString &programPath);
-
 // True when the folder that a local path lies in exists: Windows answers
 // "file not found" (2) then, and "path not found" (3) when it does not.
 bool ParentFolderExists(const std::string &localPath);
@@ -22,31 +20,21 @@ bool ParentFolderExists(const std::string &localPath);
 bool FileIsPrivate(const AnsiString &programPath);
 
 // Opens the file for reading with read sharing (others may read, not write),
-// takes all its bytes and closes it. Throws EInOutError with the Windows code.
+// takes all its bytes and closes it. It never waits: a file that is not a
+// plain file (a folder, FIFO, device or socket) is not read and fails as an
+// unreadable one, with access denied (5). Throws EInOutError with the
+// Windows code.
 AnsiString ReadFileShared(const AnsiString &programPath);
 
-// Replaces the file whole: the bytes go to a new file in the same folder,
-// which is flushed and renamed over the old one. On any failure the old file
-// stays as it was, the new one is removed, and EInOutError is thrown.
+// Replaces the file whole, as far as this user may write the file itself:
+// - a file they may not write (or that is no plain file) fails with access
+//   denied (5) and stays as it was;
+// - otherwise the bytes go to ".<name>.new" in the same folder, which is
+//   flushed, given the old file's mode (and owner and group where the user
+//   may) and renamed over the old one; on any failure the old file stays as
+//   it was and the new one is removed; a leftover of a killed save goes;
+// - in a folder they may not write, a file they may write is rewritten in
+//   place after its new size has been reserved, and flushed;
+// - through a symbolic link, the file it points to is replaced.
+// Throws EInOutError with the Windows code.
 void WriteFileSafely(const AnsiString &programPath, const AnsiString &bytes);
-
-// Line reading over a file's bytes: before each line the next character is
-// looked at; the end of the bytes, a CR or a Ctrl-Z ends the list. A line
-// ends at LF or CR LF; a CR that no LF follows is left out of the line.
-class LineReader {
-public:
-  explicit LineReader(AnsiString bytes) : bytes_(std::move(bytes)) {}
-  bool AtListEnd() const;
-  AnsiString ReadLine();
-
-private:
-  AnsiString bytes_;
-  size_t pos_ = 0;
-};
-
-// A text file opened for reading with read sharing, read by Line reading.
-class TextFileIn : public LineReader {
-public:
-  explicit TextFileIn(const AnsiString &programPath)
-      : LineReader(ReadFileShared(programPath)) {}
-};

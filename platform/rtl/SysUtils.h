@@ -40,22 +40,10 @@ public:
   RTL_CLASS_NAME(EFOpenError)
 };
 
-class EFCreateError : public Exception {
-public:
-  using Exception::Exception;
-  RTL_CLASS_NAME(EFCreateError)
-};
-
 class EStringListError : public Exception {
 public:
   using Exception::Exception;
   RTL_CLASS_NAME(EStringListError)
-};
-
-class EOutOfResources : public Exception {
-public:
-  using Exception::Exception;
-  RTL_CLASS_NAME(EOutOfResources)
 };
 
 // "List index out of bounds (%d)"

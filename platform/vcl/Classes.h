@@ -35,7 +35,7 @@ public:
 
   // Raises EFOpenError "Cannot open file %s" when the file can't be opened.
   void LoadFromFile(const AnsiString &programPath);
-  // Replaces the file whole (safe replacement); raises EInOutError.
+  // Replaces the file whole through WriteFileSafely; raises EInOutError.
   void SaveToFile(const AnsiString &programPath) const;
 
 private:

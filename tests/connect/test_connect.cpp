@@ -1,6 +1,7 @@
 // The connect action (Conectar) against the real test server: what it shows,
 // what it writes, its connection, and what it does to the local server
 // program.
+#include "FileFaults.h"
 #include "FirebirdSupport.h"
 #include "GuiSupport.h"
 #include "LocalHost.h"
@@ -19,6 +20,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -371,17 +373,15 @@ void TestConnect::laterStepFails() {
   drive.write("SQL.INI", kOldSql);
   BoxAnswerer boxes;
   StartProgramWindows(); // reads Base.ini
-  int held = -1;
+  std::optional<HeldFile> held;
   if (broken == "Database.ini") {
     QVERIFY(QFile::remove(drive.path("Database.ini")));
   } else {
-    held = ::open(drive.path(broken).toLocal8Bit().constData(), O_RDWR);
-    QVERIFY(held >= 0);
-    QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
+    held.emplace(drive.path(broken));
+    QVERIFY(held->locked());
   }
   PressConnect(0);
-  if (held >= 0)
-    ::close(held);
+  held.reset();
   QVERIFY2(IsConnectFailedBox(boxes), qPrintable(Describe(boxes)));
   QCOMPARE(Frm_Conecte->Panel2->Caption(), kConnected);
   QCOMPARE(drive.read("Base.ini"),

@@ -36,6 +36,11 @@ char *toString(const Stations &stations) {
 
 namespace {
 
+// Bytes of a literal that holds NULs, all of them but the terminating one.
+template <size_t N> QByteArray Raw(const char (&s)[N]) {
+  return QByteArray(s, N - 1);
+}
+
 AnsiString A(const QByteArray &b) { return b.toStdString(); }
 QByteArray Q(const AnsiString &s) {
   return QByteArray(s.data(), static_cast<qsizetype>(s.size()));
@@ -101,6 +106,8 @@ private slots:
   void formatStations_data();
   void formatStations();
   void stationsRoundTrip();
+  void unreadPart_data();
+  void unreadPart();
 
   void sqlIni_data();
   void sqlIni();
@@ -161,6 +168,16 @@ void TestFormats::parseStations_data() {
   QTest::newRow("lone CR inside a line")
       << QByteArray("Ra\rdio-10.0\r.0.1\r\nDois-h2\r\n")
       << Stations{{"Radio", "10.0.0.1"}, {"Dois", "h2"}};
+  // A list item ends at its first NUL; the ends are trimmed before.
+  QTest::newRow("NUL ends name and host")
+      << Raw("Local\0x-127.0.0.1\0x\r\nDois-h2\r\n")
+      << Stations{{"Local", "127.0.0.1"}, {"Dois", "h2"}};
+  QTest::newRow("NUL after a blank: the blank stays")
+      << Raw("R-10.0.0.1 \0x\r\n") << Stations{{"R", "10.0.0.1 "}};
+  QTest::newRow("NUL before the host is trimmed off")
+      << Raw("R- \0abc\r\n") << Stations{{"R", "abc"}};
+  QTest::newRow("no dash: NUL ends the host")
+      << Raw("abc\0def\r\n") << Stations{{"", "abc"}};
   QTest::newRow("Windows-1252 name")
       << QByteArray("R\xE1"
                     "dio S\xE3o Jo\xE3o-10.0.0.7\r\n\x80\xFF-h\r\n")
@@ -174,6 +191,40 @@ void TestFormats::parseStations() {
   QFETCH(QByteArray, bytes);
   QFETCH(Stations, expected);
   QCOMPARE(ParseStationFile(A(bytes)), expected);
+}
+
+void TestFormats::unreadPart_data() {
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<int>("stations");
+  QTest::addColumn<QByteArray>("unread");
+  QTest::newRow("list to the end")
+      << QByteArray("Um-h1\r\nDois-h2") << 2 << QByteArray("");
+  QTest::newRow("empty line (CR LF)") << QByteArray("Um-h1\r\n\r\nDois-h2\r\n")
+                                      << 1 << QByteArray("\r\nDois-h2\r\n");
+  QTest::newRow("Ctrl-Z line") << QByteArray("Um-h1\r\n\x1A"
+                                             "Dois-h2\r\n\x1A")
+                               << 1
+                               << QByteArray("\x1A"
+                                             "Dois-h2\r\n\x1A");
+  QTest::newRow("empty first line")
+      << QByteArray("\r\nUm-h1\r\n") << 0 << QByteArray("\r\nUm-h1\r\n");
+  QTest::newRow("lone CR at a line's start")
+      << QByteArray("Um-h1\r\n\rX\r\n") << 1 << QByteArray("\rX\r\n");
+  QTest::newRow("empty line (LF) is no end")
+      << QByteArray("Um-h1\n\nDois-h2\n") << 3 << QByteArray("");
+}
+
+// Where the reading stops, the rest of the bytes is handed back as it is,
+// and a save puts it behind the stations.
+void TestFormats::unreadPart() {
+  QFETCH(QByteArray, bytes);
+  QFETCH(int, stations);
+  QFETCH(QByteArray, unread);
+  AnsiString rest = "not set";
+  QCOMPARE(ParseStationFile(A(bytes), &rest).size(), size_t(stations));
+  QCOMPARE(Q(rest), unread);
+  QCOMPARE(Q(FormatStationFile({"Novo"}, {"novo.example"}, A(unread))),
+           "Novo-novo.example\r\n" + unread);
 }
 
 void TestFormats::formatStations_data() {

@@ -1,4 +1,5 @@
 // Start-up, the main window and its combo boxes, driven as a user would.
+#include "FileFaults.h"
 #include "GuiSupport.h"
 #include "TestSupport.h"
 #include "U_Adiciona.h"
@@ -153,12 +154,12 @@ void TestMainWindow::startWithBaseIni() {
 void TestMainWindow::baseIniHeldByAnotherProgram() {
   TempDriveC drive;
   drive.write("Base.ini", Bytes("10.0.0.9" + kConn + "\r\n"));
-  int fd = ::open(drive.path("Base.ini").toLocal8Bit().constData(), O_RDWR);
-  QVERIFY(fd >= 0);
-  QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
   BoxAnswerer boxes;
-  StartProgramWindows();
-  ::close(fd);
+  {
+    HeldFile held(drive.path("Base.ini"));
+    QVERIFY(held.locked());
+    StartProgramWindows();
+  }
   QCOMPARE(boxes.boxes.size(), size_t(1));
   QCOMPARE(boxes.boxes[0].text,
            AnsiString("Cannot open file C:\\Brenix\\Base.ini"));

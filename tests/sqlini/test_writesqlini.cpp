@@ -1,4 +1,5 @@
 // WriteSqlIni on disk: Database.ini read, SQL.INI replaced whole.
+#include "FileFaults.h"
 #include "GuiSupport.h"
 #include "TestSupport.h"
 #include "U_Orvalex.h"
@@ -6,10 +7,7 @@
 #include <QDir>
 #include <QtTest>
 
-#include <csignal>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -87,17 +85,17 @@ void TestWriteSqlIni::databaseIniMissingOrHeld() {
   const QByteArray before = drive.read("SQL.INI");
 
   // Another program writing Database.ini: the sharing violation.
-  int fd = ::open(drive.path("Database.ini").toLocal8Bit().constData(), O_RDWR);
-  QVERIFY(fd >= 0);
-  QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
-  try {
-    Frm_Conecte->WriteSqlIni("other");
-    QFAIL("no failure");
-  } catch (const EInOutError &e) {
-    QCOMPARE(e.ErrorCode(), 32);
-    QCOMPARE(e.Message(), AnsiString("I/O error 32"));
+  {
+    HeldFile held(drive.path("Database.ini"));
+    QVERIFY(held.locked());
+    try {
+      Frm_Conecte->WriteSqlIni("other");
+      QFAIL("no failure");
+    } catch (const EInOutError &e) {
+      QCOMPARE(e.ErrorCode(), 32);
+      QCOMPARE(e.Message(), AnsiString("I/O error 32"));
+    }
   }
-  ::close(fd);
   QCOMPARE(drive.read("SQL.INI"), before);
 
   QVERIFY(QFile::remove(drive.path("Database.ini")));
@@ -116,32 +114,38 @@ void TestWriteSqlIni::sqlIniCannotBeWritten() {
   TempDriveC drive;
   drive.write("Database.ini", "a/UM\r\n");
   drive.write("SQL.INI", "the old settings\r\n");
-  struct rlimit old;
-  QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
-  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old;
-  small.rlim_cur = 100; // SQL.INI is longer than this
-  QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
   bool failed = false;
-  try {
-    Frm_Conecte->WriteSqlIni("h");
-  } catch (const EInOutError &e) {
-    failed = true;
-    QCOMPARE(e.ErrorCode(), 112);
+  {
+    FileSizeLimit limit(100); // SQL.INI is longer than this
+    QVERIFY(limit.set());
+    try {
+      Frm_Conecte->WriteSqlIni("h");
+    } catch (const EInOutError &e) {
+      failed = true;
+      QCOMPARE(e.ErrorCode(), 112);
+    }
   }
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldHandler);
   QVERIFY(failed);
   QCOMPARE(drive.read("SQL.INI"), QByteArray("the old settings\r\n"));
   QCOMPARE(Others(drive, {"Database.ini", "SQL.INI"}), QStringList());
 
-  // A read-only SQL.INI (no write bits) is refused and kept.
+  // A read-only SQL.INI (the user's own, without write bits) is refused and
+  // kept, for the ordinary user who runs the program.
+  const QByteArray sqlIni = drive.path("SQL.INI").toLocal8Bit();
+  QCOMPARE(::chmod(drive.root().toLocal8Bit().constData(), 0755), 0);
+  QCOMPARE(::chmod(drive.path("").toLocal8Bit().constData(), 0777), 0);
+  QCOMPARE(
+      ::chown(sqlIni.constData(), OrdinaryUser::Uid(), OrdinaryUser::Gid()), 0);
   QFile::setPermissions(drive.path("SQL.INI"), QFile::ReadOwner);
-  try {
-    Frm_Conecte->WriteSqlIni("h");
-    QFAIL("no failure");
-  } catch (const EInOutError &e) {
-    QCOMPARE(e.ErrorCode(), 5);
+  {
+    OrdinaryUser user;
+    QVERIFY(user.active());
+    try {
+      Frm_Conecte->WriteSqlIni("h");
+      QFAIL("no failure");
+    } catch (const EInOutError &e) {
+      QCOMPARE(e.ErrorCode(), 5);
+    }
   }
   QCOMPARE(drive.read("SQL.INI"), QByteArray("the old settings\r\n"));
 }

@@ -1,5 +1,6 @@
 // The station list: loading and choosing in the main window, and the add,
 // edit and delete commands with their dialog, driven as a user would.
+#include "FileFaults.h"
 #include "GuiSupport.h"
 #include "TestSupport.h"
 #include "U_Adiciona.h"
@@ -13,11 +14,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include <csignal>
 #include <fcntl.h>
 #include <optional>
-#include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,45 +67,6 @@ void Age(const QString &path) {
   struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
   ::utimensat(AT_FDCWD, path.toLocal8Bit().constData(), times, 0);
 }
-
-// Lowers the size a file of this process may grow to; a write beyond it
-// fails with EFBIG instead of raising SIGXFSZ.
-class FileSizeLimit {
-public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &old_);
-    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit lower = old_;
-    lower.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &lower);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, oldHandler_);
-  }
-
-private:
-  struct rlimit old_ {};
-  void (*oldHandler_)(int) = nullptr;
-};
-
-// Another program holding the file: an exclusive lock of its own.
-class HeldFile {
-public:
-  explicit HeldFile(const QString &path)
-      : fd_(::open(path.toLocal8Bit().constData(), O_RDWR)) {
-    locked_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
-  }
-  ~HeldFile() {
-    if (fd_ >= 0)
-      ::close(fd_);
-  }
-  bool locked() const { return locked_; }
-
-private:
-  int fd_;
-  bool locked_ = false;
-};
 
 // Runs `open`, which opens the station dialog modally, and `act` on it while
 // it is open. The dialog is closed afterwards if `act` left it open (also
@@ -382,12 +341,21 @@ void TestStations::failedSaveKeepsOldFile() {
 
   std::optional<FileSizeLimit> limit;
   std::optional<HeldFile> held;
+  std::optional<OrdinaryUser> user;
   if (failure == "limit") {
     limit.emplace(512); // the new file's first 512 bytes get written
+    QVERIFY(limit->set());
   } else if (failure == "read-only") {
-    QVERIFY(QFile::setPermissions(drive.path("Radios.txt"),
-                                  QFile::ReadOwner | QFile::ReadGroup |
-                                      QFile::ReadOther));
+    // Read-only for the user who runs the program, an ordinary one: their
+    // own file without a write bit, in a folder they may write.
+    const QByteArray file = drive.path("Radios.txt").toLocal8Bit();
+    QCOMPARE(::chmod(drive.root().toLocal8Bit().constData(), 0755), 0);
+    QCOMPARE(::chmod(drive.path("").toLocal8Bit().constData(), 0777), 0);
+    QCOMPARE(
+        ::chown(file.constData(), OrdinaryUser::Uid(), OrdinaryUser::Gid()), 0);
+    QCOMPARE(::chmod(file.constData(), 0444), 0);
+    user.emplace();
+    QVERIFY(user->active());
   } else if (failure == "held") {
     held.emplace(drive.path("Radios.txt"));
     QVERIFY(held->locked());
@@ -409,6 +377,7 @@ void TestStations::failedSaveKeepsOldFile() {
   Frm_Conecte->SpeedButton3->click();
   limit.reset();
   held.reset();
+  user.reset();
   QCOMPARE(boxes.boxes.size(), size_t(2));
   QCOMPARE(boxes.boxes[0].kind, QString("question"));
   CheckErrorBox(boxes.boxes[1], message);
