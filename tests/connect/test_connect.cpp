@@ -218,6 +218,7 @@ void TestConnect::cleanup() {
   if (standIn_ && !standIn_->waitForFinished(kLongWait))
     standIn_->kill();
   standIn_.reset();
+  standInPid_ = 0;
   log_.reset();
 }
 
