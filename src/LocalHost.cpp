@@ -20,18 +20,31 @@ bool IsLocalHostText(const AnsiString &host, const AnsiString &ownAddress,
          host == "LOCALHOST";
 }
 
+namespace {
+
+[[noreturn]] void NoLocalAddress() {
+  throw Exception("N\xE3o foi poss\xEDvel determinar o endere\xE7o desta "
+                  "m\xE1quina.");
+}
+
+} // namespace
+
 AnsiString GetLocalAddress() {
-  winsock::WSAStartup(winsock::MAKEWORD(2, 0));
+  // Without Winsock there is no lookup, and no cleanup is owed.
+  if (winsock::WSAStartup(winsock::MAKEWORD(2, 0)) != 0)
+    NoLocalAddress();
   char name[255];
   std::memset(name, 0, sizeof name);
-  winsock::gethostname(name, 255);
+  if (winsock::gethostname(name, 255) != 0) {
+    winsock::WSACleanup();
+    NoLocalAddress();
+  }
   const AnsiString hostName(name, strnlen(name, sizeof name));
   const hostent *entry = winsock::gethostbyname(hostName.c_str());
   if (!entry || entry->h_length != 4 || !entry->h_addr_list ||
       !entry->h_addr_list[0]) {
     winsock::WSACleanup();
-    throw Exception("N\xE3o foi poss\xEDvel determinar o endere\xE7o desta "
-                    "m\xE1quina.");
+    NoLocalAddress();
   }
   const AnsiString address = FormatIPv4(
       reinterpret_cast<const unsigned char *>(entry->h_addr_list[0]));

@@ -10,10 +10,12 @@ constexpr unsigned WM_CLOSE = 0x0010;
 constexpr unsigned SW_HIDE = 0;
 
 // The first top-level window, shown or hidden, whose title (_NET_WM_NAME,
-// else WM_NAME) is exactly windowName, byte for byte. Windows under a
-// reparenting window manager's frames are found too. Class names are not
-// supported: a className other than nullptr finds nothing. Without an X
-// display nothing is found (0).
+// else WM_NAME) equals windowName, an ANSI text, with letter case ignored by
+// the code page's rules, as the system compares titles. Top level are the
+// root window's children; under a window manager the client window inside
+// its frame counts instead of the frame; windows inside an application's
+// window do not count. Class names are not supported: a className other than
+// nullptr finds nothing. Without an X display nothing is found (0).
 HWND FindWindowA(const char *className, const char *windowName);
 
 // Posts the message without waiting for the window's program. Only WM_CLOSE

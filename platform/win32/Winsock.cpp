@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace winsock {
 
@@ -85,20 +86,74 @@ int gethostname(char *name, int len) {
   return 0;
 }
 
+// Winsock keeps the entry it gives out per thread, until the thread's next
+// call; so do we.
+struct HostEntry {
+  hostent entry{};
+  std::string name;
+  std::vector<in_addr> addresses;
+  std::vector<char *> addressList;
+  char *noAliases[1] = {nullptr};
+
+  hostent *Fill(std::string officialName, std::vector<in_addr> list) {
+    name = std::move(officialName);
+    addresses = std::move(list);
+    addressList.clear();
+    for (in_addr &a : addresses)
+      addressList.push_back(reinterpret_cast<char *>(&a));
+    addressList.push_back(nullptr);
+    entry.h_name = name.data();
+    entry.h_aliases = noAliases;
+    entry.h_addrtype = AF_INET;
+    entry.h_length = 4;
+    entry.h_addr_list = addressList.data();
+    return &entry;
+  }
+};
+
+thread_local HostEntry threadEntry;
+
+// The entry of an IPv4 host: its canonical name and its addresses in the
+// resolver's order; nullptr when the name has none.
 struct hostent *gethostbyname(const char *name) {
   if (!Started() || !name)
     return nullptr;
-  return ::gethostbyname(name);
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM; // one result per address
+  hints.ai_flags = AI_CANONNAME;
+  addrinfo *result = nullptr;
+  if (::getaddrinfo(name, nullptr, &hints, &result) != 0)
+    return nullptr;
+  std::string official = result->ai_canonname ? result->ai_canonname : name;
+  std::vector<in_addr> addresses;
+  for (const addrinfo *a = result; a; a = a->ai_next)
+    if (a->ai_family == AF_INET && a->ai_addrlen >= sizeof(sockaddr_in))
+      addresses.push_back(
+          reinterpret_cast<const sockaddr_in *>(a->ai_addr)->sin_addr);
+  ::freeaddrinfo(result);
+  if (addresses.empty())
+    return nullptr;
+  return threadEntry.Fill(std::move(official), std::move(addresses));
 }
 
 unsigned long inet_addr(const char *cp) {
   return cp ? static_cast<unsigned long>(::inet_addr(cp)) : INADDR_NONE;
 }
 
+// The entry of an IPv4 address with the host's name; nullptr when the
+// address has no name. Only AF_INET with 4 bytes is known.
 struct hostent *gethostbyaddr(const char *addr, int len, int type) {
-  if (!Started() || !addr || len < 0)
+  if (!Started() || !addr || len != 4 || type != AF_INET)
     return nullptr;
-  return ::gethostbyaddr(addr, static_cast<socklen_t>(len), type);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  std::memcpy(&sa.sin_addr, addr, 4);
+  char host[NI_MAXHOST];
+  if (::getnameinfo(reinterpret_cast<const sockaddr *>(&sa), sizeof sa, host,
+                    sizeof host, nullptr, 0, NI_NAMEREQD) != 0)
+    return nullptr;
+  return threadEntry.Fill(host, {sa.sin_addr});
 }
 
 } // namespace winsock

@@ -18,8 +18,10 @@ constexpr unsigned short MAKEWORD(unsigned char low, unsigned char high) {
 int WSAStartup(unsigned short version);
 int WSACleanup();
 
-// The name calls of the C library. As with Winsock, they fail (-1 or
-// nullptr) while nothing is started.
+// The name calls, over the C library's getaddrinfo and getnameinfo. As with
+// Winsock, they fail (-1 or nullptr) while nothing is started, and an entry
+// stays valid until the same thread's next call. An entry holds IPv4
+// addresses only.
 int gethostname(char *name, int len);
 struct hostent *gethostbyname(const char *name);
 unsigned long inet_addr(const char *cp);

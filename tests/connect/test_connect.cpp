@@ -4,7 +4,6 @@
 #include "FileFaults.h"
 #include "FirebirdSupport.h"
 #include "GuiSupport.h"
-#include "LocalHost.h"
 #include "TestSupport.h"
 #include "U_Orvalex.h"
 #include "XDisplay.h"
@@ -22,6 +21,7 @@
 #include <memory>
 #include <optional>
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -89,9 +89,18 @@ qint64 PressConnect(int index) {
   return clock.elapsed();
 }
 
-// A program started by the action shows its window within milliseconds; a
-// second is ample to say none was started.
-constexpr int kNoStartWait = 1000;
+// No server program was started from the installation: a start by the
+// action is done when the action returns, and the program runs on until it
+// is asked to close.
+bool NoneStarted(const TempDriveC &drive) {
+  return ProcessesStartedAs(drive.path("Servidor.exe")).isEmpty();
+}
+
+// Waits for the program's end, which Qt may have seen already (while a box
+// was open).
+bool Ended(QProcess &p) {
+  return p.state() == QProcess::NotRunning || p.waitForFinished(kLongWait);
+}
 
 bool IsConnectFailedBox(const BoxAnswerer &boxes) {
   if (boxes.boxes.size() != 1)
@@ -135,7 +144,7 @@ private:
       client->setParent(this);
       sockets_ << client << upstream;
       upstream->connectToHost(QHostAddress::LocalHost, 3050);
-      if (!upstream->waitForConnected(3000)) {
+      if (!upstream->waitForConnected(kLongWait)) {
         client->abort();
         continue;
       }
@@ -165,6 +174,7 @@ public:
 
 private Q_SLOTS:
   void initTestCase();
+  void init();
   void cleanup();
   void remoteStationConnects();
   void localStation_data();
@@ -182,11 +192,16 @@ private Q_SLOTS:
 private:
   // The local server program running before the action, as ours.
   bool startStandIn();
-  // Asks every window titled "Servidor" to close, ours and those the
-  // program started.
-  static void closeStandIns();
+  // Asks every server program recorded as started to close, ours and
+  // those the action started.
+  void closeStandIns();
+  // True when the stand-in had no close request before now: one of ours,
+  // marked, is the one that ends it.
+  bool standInUnasked();
 
+  std::unique_ptr<ServidorLog> log_;
   std::unique_ptr<QProcess> standIn_;
+  qint64 standInPid_ = 0; // kept: QProcess forgets it once the program ends
 };
 
 void TestConnect::initTestCase() {
@@ -195,33 +210,47 @@ void TestConnect::initTestCase() {
   QCOMPARE(FindWindowA(nullptr, "Servidor"), HWND(0));
 }
 
+void TestConnect::init() { log_ = std::make_unique<ServidorLog>(); }
+
 void TestConnect::cleanup() {
   EndProgramWindows();
   Screen->SetCursor(crDefault); // a failed case does not carry over
   winsock::SetHostNameForTesting(nullptr);
   closeStandIns();
-  if (standIn_ && !standIn_->waitForFinished(3000))
+  if (standIn_ && !standIn_->waitForFinished(kLongWait))
     standIn_->kill();
   standIn_.reset();
+  standInPid_ = 0;
+  log_.reset();
 }
 
 bool TestConnect::startStandIn() {
   standIn_ = std::make_unique<QProcess>();
   standIn_->start(SERVIDOR_BINARY, {});
-  return standIn_->waitForStarted(5000) && WaitForWindow("Servidor", 5000) != 0;
+  if (!standIn_->waitForStarted(kLongWait))
+    return false;
+  standInPid_ = standIn_->processId();
+  return log_->waitForStartOf(standInPid_);
 }
 
 void TestConnect::closeStandIns() {
-  QElapsedTimer clock;
-  clock.start();
-  while (clock.elapsed() < 5000) {
-    HWND w = FindWindowA(nullptr, "Servidor");
-    if (!w)
-      return;
-    PostMessageA(w, WM_CLOSE, 0, 0);
-    QTest::qWait(50);
+  const QList<qint64> closed = log_->closes();
+  for (qint64 pid : log_->starts()) {
+    if (closed.contains(pid))
+      continue;
+    const HWND w = FindWindowOfProcess("Servidor", pid);
+    if (!w || !SendMarkedCloseRequest(w) || log_->waitForCloseOf(pid) < 0) {
+      qWarning("server program %lld did not close; killed", pid);
+      ::kill(static_cast<pid_t>(pid), SIGKILL);
+    }
   }
-  qWarning("a window titled Servidor stays after its close request");
+}
+
+bool TestConnect::standInUnasked() {
+  const qint64 pid = standInPid_;
+  const HWND w = FindWindowOfProcess("Servidor", pid);
+  return w && SendMarkedCloseRequest(w) &&
+         log_->waitForCloseOf(pid) == qint64(kMarkedCloseTime);
 }
 
 // A station that is not this machine by the rule, on the same server.
@@ -230,7 +259,8 @@ void TestConnect::remoteStationConnects() {
   TempDriveC drive;
   QVERIFY(Install(drive, "Local-127.0.0.1\r\nRemota-127.0.0.1/3050\r\n"));
   QVERIFY(startStandIn());
-  const HWND standInWindow = FindWindowA(nullptr, "Servidor");
+  const HWND standInWindow = FindWindowOfProcess("Servidor", standInPid_);
+  QVERIFY(standInWindow);
   BoxAnswerer boxes;
   StartProgramWindows();
   PressConnect(1);
@@ -242,10 +272,12 @@ void TestConnect::remoteStationConnects() {
   QCOMPARE(Screen->Cursor(), crDefault);
   QCOMPARE(ServerAttachmentCount(), 1);
   // The local server was neither asked to close nor started.
-  QTest::qWait(kNoStartWait);
+  QVERIFY(NoneStarted(drive));
   QCOMPARE(standIn_->state(), QProcess::Running);
   QCOMPARE(FindWindowA(nullptr, "Servidor"), standInWindow);
   QCOMPARE(CountWindows("Servidor"), 1);
+  QVERIFY(standInUnasked());
+  QCOMPARE(log_->starts(), QList<qint64>{standInPid_});
 }
 
 void TestConnect::localStation_data() {
@@ -256,14 +288,10 @@ void TestConnect::localStation_data() {
   QTest::newRow("LOCALHOST") << QByteArray("LOCALHOST") << true;
   // Where this machine's address is the loopback, its reverse name reaches
   // the test server too ("localhost" in lower case, typically).
-  try {
-    const AnsiString own = ::GetLocalAddress();
-    const AnsiString name = ::ResolveHostName(own);
-    if (own == "127.0.0.1" && name != "LOCALHOST" && !name.empty())
-      QTest::newRow("own reverse name")
-          << QByteArray::fromStdString(name) << true;
-  } catch (const Exception &) {
-  }
+  const QByteArray own = GetentHostV4(KernelHostName()).addresses.value(0);
+  const QByteArray name = own.isEmpty() ? QByteArray() : GetentNameOf(own);
+  if (own == "127.0.0.1" && name != "LOCALHOST" && !name.isEmpty())
+    QTest::newRow("own reverse name") << name << true;
 }
 
 void TestConnect::localStation() {
@@ -279,20 +307,28 @@ void TestConnect::localStation() {
   const qint64 ms = PressConnect(0);
   QVERIFY2(boxes.boxes.empty(), qPrintable(Describe(boxes)));
   if (standInRunning) {
-    // Closed on request, and given its three seconds.
-    QVERIFY(standIn_->waitForFinished(1000));
+    // Closed on the action's request, and given its three seconds.
+    const qint64 time = log_->waitForCloseOf(standInPid_);
+    QVERIFY(time >= 0 && time != qint64(kMarkedCloseTime));
+    QVERIFY(Ended(*standIn_));
     QCOMPARE(standIn_->exitCode(), 0);
     QVERIFY2(ms >= 3000, qPrintable(QString("%1 ms").arg(ms)));
   } else {
-    QVERIFY2(ms < 2500, qPrintable(QString("%1 ms").arg(ms)));
+    // No wait for a server that was not there.
+    QVERIFY2(ms < 3000, qPrintable(QString("%1 ms").arg(ms)));
   }
   QCOMPARE(Frm_Conecte->Panel2->Caption(), kConnected);
   QCOMPARE(drive.read("Base.ini"), host + kConn + "\r\n");
   QCOMPARE(Line(drive.read("SQL.INI"), "serverpath="), ServerPathLine(host));
   QCOMPARE(Screen->Cursor(), crDefault);
   QCOMPARE(ServerAttachmentCount(), 1);
-  // Started again: one server program, not ours.
-  QVERIFY2(WaitForWindow("Servidor", 5000), "the server was not started");
+  // Started again, once, from the installation: one server program, not
+  // ours.
+  const qint64 started = log_->waitForStarts(standInRunning ? 2 : 1);
+  QVERIFY2(started > 0, "the server was not started");
+  QCOMPARE(ProcessesStartedAs(drive.path("Servidor.exe")),
+           QList<qint64>{started});
+  QVERIFY(FindWindowOfProcess("Servidor", started));
   QCOMPARE(CountWindows("Servidor"), 1);
 }
 
@@ -342,15 +378,20 @@ void TestConnect::connectFails() {
   QCOMPARE(ServerAttachmentCount(), 0);
   QCOMPARE(drive.read("Base.ini"), kOldBase);
   QCOMPARE(drive.read("SQL.INI"), kOldSql);
-  QTest::qWait(kNoStartWait);
+  QVERIFY(NoneStarted(drive));
   if (local) {
     QVERIFY2(ms >= 3000, qPrintable(QString("%1 ms").arg(ms)));
+    const qint64 time = log_->waitForCloseOf(standInPid_);
+    QVERIFY(time >= 0 && time != qint64(kMarkedCloseTime));
+    QVERIFY(Ended(*standIn_));
     QCOMPARE(standIn_->state(), QProcess::NotRunning);
     QCOMPARE(FindWindowA(nullptr, "Servidor"), HWND(0));
   } else {
     QCOMPARE(standIn_->state(), QProcess::Running);
     QCOMPARE(CountWindows("Servidor"), 1);
+    QVERIFY(standInUnasked());
   }
+  QCOMPARE(log_->starts(), QList<qint64>{standInPid_});
 }
 
 void TestConnect::laterStepFails_data() {
@@ -393,8 +434,9 @@ void TestConnect::laterStepFails() {
   for (const QString &name :
        QDir(drive.path("")).entryList(QDir::Files | QDir::Hidden))
     QVERIFY2(!name.startsWith('.'), qPrintable(name));
-  QTest::qWait(kNoStartWait);
+  QVERIFY(NoneStarted(drive));
   QCOMPARE(FindWindowA(nullptr, "Servidor"), HWND(0));
+  QVERIFY(log_->starts().isEmpty());
 }
 
 // The first connection is let go before the second is made.
@@ -454,8 +496,10 @@ void TestConnect::localAddressUnknown() {
   QCOMPARE(Screen->Cursor(), crDefault);
   QCOMPARE(drive.read("Base.ini"), kOldBase);
   QCOMPARE(drive.read("SQL.INI"), kOldSql);
-  QCOMPARE(standIn_->state(), QProcess::Running); // no close request
+  QCOMPARE(standIn_->state(), QProcess::Running);
   QCOMPARE(CountWindows("Servidor"), 1);
+  QVERIFY(standInUnasked());
+  QVERIFY(NoneStarted(drive));
 }
 
 void TestConnect::realProgramConnectsAndCloses_data() {
@@ -482,32 +526,36 @@ void TestConnect::realProgramConnectsAndCloses() {
   drive.write("Base.ini", host + kConn);
   QProcess program;
   program.start(ORVALEX_BINARY, {}); // ORVALEX_DRIVE_C is inherited
-  QVERIFY(program.waitForStarted(5000));
+  QVERIFY(program.waitForStarted(kLongWait));
   const qint64 pid = program.processId();
   HWND window = 0;
   QTRY_VERIFY_WITH_TIMEOUT(
-      (window = FindWindowOfProcess(kMainCaption, pid)) != 0, 10000);
-  QTRY_VERIFY_WITH_TIMEOUT(WindowIsViewable(window), 5000);
+      (window = FindWindowOfProcess(kMainCaption, pid)) != 0, kLongWait);
+  QTRY_VERIFY_WITH_TIMEOUT(WindowIsViewable(window), kLongWait);
   QVERIFY2(TypeAltKey(window, "c"), "no XTest, or the window took no focus");
   // SQL.INI is the last thing the action writes.
-  QTRY_VERIFY_WITH_TIMEOUT(drive.exists("SQL.INI"), 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(drive.exists("SQL.INI"), kLongWait);
   QCOMPARE(drive.read("Base.ini"), host + kConn + "\r\n");
   QCOMPARE(Line(drive.read("SQL.INI"), "serverpath="), ServerPathLine(host));
   QCOMPARE(ServerAttachmentCount(pid), 1);
-  QCOMPARE(CountWindows("Orvalex", true), 0); // its boxes bear its title
+  // Its boxes bear its title.
+  QCOMPARE(CountWindows("Orvalex", true, pid), 0);
   QCOMPARE(program.state(), QProcess::Running);
   if (serverGoesAway) {
     relay.drop();
-    QTRY_COMPARE_WITH_TIMEOUT(ServerAttachmentCount(pid), 0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(ServerAttachmentCount(pid), 0, kLongWait);
   }
 
   QCOMPARE(FindWindowOfProcess(kMainCaption, pid), window);
   QVERIFY(PostMessageA(window, WM_CLOSE, 0, 0));
-  QVERIFY2(program.waitForFinished(10000), "no end: a box may be open");
+  QVERIFY2(program.waitForFinished(kLongWait), "no end: a box may be open");
   QCOMPARE(program.exitStatus(), QProcess::NormalExit);
   QCOMPARE(program.exitCode(), 0);
-  QTRY_COMPARE_WITH_TIMEOUT(ServerAttachmentCount(pid), 0, 3000);
+  QTRY_COMPARE_WITH_TIMEOUT(ServerAttachmentCount(pid), 0, kLongWait);
+  // A remote station: no server program was started.
+  QVERIFY(NoneStarted(drive));
   QCOMPARE(FindWindowA(nullptr, "Servidor"), HWND(0));
+  QVERIFY(log_->starts().isEmpty());
 }
 
 QTEST_MAIN(TestConnect)

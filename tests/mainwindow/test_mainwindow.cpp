@@ -395,7 +395,8 @@ void TestMainWindow::fecharEndsTheLoop() {
   Application->CreateForm(Frm_Conecte);
   Application->CreateForm(FrmAdiciona);
   bool clicked = false;
-  QTimer::singleShot(100, [&] {
+  QObject timers; // the timers end with this case
+  QTimer::singleShot(100, &timers, [&] {
     Frm_Conecte->activateWindow();
     if (!QTest::qWaitForWindowActive(Frm_Conecte))
       return;
@@ -412,7 +413,7 @@ void TestMainWindow::fecharEndsTheLoop() {
     }
     QTest::keyClick(Frm_Conecte->BitBtn2, Qt::Key(key));
   });
-  QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
+  QTimer::singleShot(kLongWait, &timers, [] { QCoreApplication::exit(99); });
   QCOMPARE(Application->Run(), 0);
   QVERIFY(clicked);
   QVERIFY(!Frm_Conecte->isVisible());
@@ -451,7 +452,7 @@ void TestMainWindow::realProgramWithoutClientLibrary() {
   QVERIFY(p.waitForStarted());
   HWND box = WaitForWindow("Application Error", 10000);
   QVERIFY2(box, "no start-up error box");
-  QCOMPARE(FindWindowA(nullptr, kMainCaption), HWND(0));
+  QCOMPARE(CountWindows(kMainCaption), 0);
   QVERIFY(PostMessageA(box, WM_CLOSE, 0, 0)); // the box's OK
   QVERIFY(p.waitForFinished(10000));
   QCOMPARE(p.exitCode(), 1);

@@ -4,28 +4,21 @@
 #include <QElapsedTimer>
 #include <QtTest>
 
+#include "win32/X11Display.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <poll.h>
-#include <thread>
 #include <vector>
 
 namespace {
-
-// As in the layer: Xvfb at times drops a new connection at once.
-Display *OpenDisplay() {
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    if (Display *dpy = XOpenDisplay(nullptr))
-      return dpy;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return nullptr;
-}
 
 // Windows may vanish while we look at them.
 int IgnoreXError(Display *, XErrorEvent *) { return 0; }
@@ -33,7 +26,7 @@ int IgnoreXError(Display *, XErrorEvent *) { return 0; }
 class Connection {
 public:
   Connection() {
-    dpy_ = OpenDisplay();
+    dpy_ = x11::OpenDisplay();
     if (dpy_)
       old_ = XSetErrorHandler(IgnoreXError);
   }
@@ -53,40 +46,30 @@ private:
   XErrorHandler old_ = nullptr;
 };
 
-// 1 equal, 0 different, -1 no such 8-bit text property.
-int CompareTitle(Display *dpy, Window w, Atom prop, const QByteArray &title) {
+// The property's bytes, or a null QByteArray when the window has no 8-bit
+// property of that name.
+QByteArray Text(Display *dpy, Window w, Atom prop) {
   if (prop == 0)
-    return -1;
+    return {};
   Atom type = 0;
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char *data = nullptr;
-  int result = -1;
-  if (XGetWindowProperty(dpy, w, prop, 0, title.size() / 4 + 2, False,
-                         AnyPropertyType, &type, &format, &count, &after,
-                         &data) == Success &&
+  QByteArray text;
+  if (XGetWindowProperty(dpy, w, prop, 0, 4096, False, AnyPropertyType, &type,
+                         &format, &count, &after, &data) == Success &&
       type != 0 && format == 8)
-    result = after == 0 && count == static_cast<unsigned long>(title.size()) &&
-             std::memcmp(data, title.constData(), count) == 0;
+    text = count ? QByteArray(reinterpret_cast<const char *>(data),
+                              static_cast<qsizetype>(count))
+                 : QByteArray(""); // present, though empty: not null
   if (data)
     XFree(data);
-  return result;
+  return text;
 }
 
-bool HasTitle(Display *dpy, Window w, Atom netWmName, const QByteArray &title) {
-  const int net = CompareTitle(dpy, w, netWmName, title);
-  return net >= 0 ? net == 1 : CompareTitle(dpy, w, XA_WM_NAME, title) == 1;
-}
-
-std::vector<Window> Children(Display *dpy, Window w) {
-  Window root = 0, parent = 0, *children = nullptr;
-  unsigned int n = 0;
-  std::vector<Window> result;
-  if (XQueryTree(dpy, w, &root, &parent, &children, &n) && children)
-    result.assign(children, children + n);
-  if (children)
-    XFree(children);
-  return result;
+bool HasTitle(Display *dpy, Window w, const QByteArray &title) {
+  const QByteArray net = Text(dpy, w, XInternAtom(dpy, "_NET_WM_NAME", False));
+  return (net.isNull() ? Text(dpy, w, XA_WM_NAME) : net) == title;
 }
 
 // The _NET_WM_PID of a window, or -1.
@@ -108,9 +91,80 @@ long ReadPid(Display *dpy, Window w) {
   return pid;
 }
 
+// Every window on the display, the root's children first, at any depth.
+std::vector<Window> AllWindows(Display *dpy) {
+  std::vector<Window> all;
+  std::vector<Window> pending{DefaultRootWindow(dpy)};
+  while (!pending.empty()) {
+    const Window w = pending.back();
+    pending.pop_back();
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int n = 0;
+    if (XQueryTree(dpy, w, &root, &parent, &children, &n) && children) {
+      all.insert(all.end(), children, children + n);
+      pending.insert(pending.end(), children, children + n);
+    }
+    if (children)
+      XFree(children);
+  }
+  return all;
+}
+
+bool Viewable(Display *dpy, Window w) {
+  XWindowAttributes attributes;
+  return XGetWindowAttributes(dpy, w, &attributes) &&
+         attributes.map_state == IsViewable;
+}
+
+std::vector<Window> Matching(Display *dpy, const QByteArray &title,
+                             bool shownOnly, long pid) {
+  std::vector<Window> found;
+  for (Window w : AllWindows(dpy))
+    if (HasTitle(dpy, w, title) && (!shownOnly || Viewable(dpy, w)) &&
+        (pid < 0 || ReadPid(dpy, w) == pid))
+      found.push_back(w);
+  return found;
+}
+
+XEvent CloseRequest(Display *dpy, Window w, unsigned long time) {
+  XEvent ev;
+  std::memset(&ev, 0, sizeof ev);
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = w;
+  ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] =
+      static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+  ev.xclient.data.l[1] = static_cast<long>(time);
+  return ev;
+}
+
+// Reads our connection's events until stop says so (true) or timeoutMs have
+// passed (false).
+bool ReadEvents(Display *dpy, int timeoutMs,
+                const std::function<bool(const XEvent &)> &stop) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    while (XPending(dpy) > 0) {
+      XEvent ev;
+      XNextEvent(dpy, &ev);
+      if (stop(ev))
+        return true;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    if (left <= 0)
+      return false;
+    pollfd pfd{ConnectionNumber(dpy), POLLIN, 0};
+    poll(&pfd, 1, static_cast<int>(left));
+  }
+}
+
 } // namespace
 
-TestWindows::TestWindows() : dpy_(OpenDisplay()) {}
+TestWindows::TestWindows() : dpy_(x11::OpenDisplay()) {}
 
 TestWindows::~TestWindows() {
   if (dpy_)
@@ -119,7 +173,8 @@ TestWindows::~TestWindows() {
 
 unsigned long TestWindows::create(const QByteArray &netWmName,
                                   const QByteArray &wmName,
-                                  unsigned long parent) {
+                                  unsigned long parent,
+                                  const char *wmNameType) {
   const Window w = XCreateSimpleWindow(
       dpy_, parent ? parent : DefaultRootWindow(dpy_), 0, 0, 100, 50, 0, 0, 0);
   auto set = [&](Atom prop, Atom type, const QByteArray &text) {
@@ -131,7 +186,7 @@ unsigned long TestWindows::create(const QByteArray &netWmName,
     set(XInternAtom(dpy_, "_NET_WM_NAME", False),
         XInternAtom(dpy_, "UTF8_STRING", False), netWmName);
   if (!wmName.isNull())
-    set(XA_WM_NAME, XA_STRING, wmName);
+    set(XA_WM_NAME, XInternAtom(dpy_, wmNameType, False), wmName);
   XSync(dpy_, False);
   return w;
 }
@@ -141,28 +196,43 @@ void TestWindows::destroy(unsigned long window) {
   XSync(dpy_, False);
 }
 
+void TestWindows::frame(unsigned long window, unsigned long frame) {
+  XReparentWindow(dpy_, window, frame, 0, 0);
+  const Atom wmState = XInternAtom(dpy_, "WM_STATE", False);
+  const long state[2] = {NormalState, 0};
+  XChangeProperty(dpy_, window, wmState, wmState, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char *>(state), 2);
+  XSync(dpy_, False);
+}
+
 bool TestWindows::waitForCloseRequest(unsigned long window, int timeoutMs) {
   const Atom protocols = XInternAtom(dpy_, "WM_PROTOCOLS", False);
   const Atom deleteWindow = XInternAtom(dpy_, "WM_DELETE_WINDOW", False);
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  for (;;) {
-    while (XPending(dpy_) > 0) {
-      XEvent ev;
-      XNextEvent(dpy_, &ev);
-      if (ev.type == ClientMessage && ev.xclient.window == window &&
-          ev.xclient.message_type == protocols && ev.xclient.format == 32 &&
-          static_cast<Atom>(ev.xclient.data.l[0]) == deleteWindow)
-        return true;
-    }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          deadline - std::chrono::steady_clock::now())
-                          .count();
-    if (left <= 0)
+  return ReadEvents(dpy_, timeoutMs, [&](const XEvent &ev) {
+    return ev.type == ClientMessage && ev.xclient.window == window &&
+           ev.xclient.message_type == protocols && ev.xclient.format == 32 &&
+           static_cast<Atom>(ev.xclient.data.l[0]) == deleteWindow;
+  });
+}
+
+int TestWindows::closeRequestsBeforeMark(unsigned long window, int timeoutMs) {
+  XEvent mark = CloseRequest(dpy_, window, kMarkedCloseTime);
+  XSendEvent(dpy_, window, False, NoEventMask, &mark);
+  XFlush(dpy_);
+  const Atom protocols = XInternAtom(dpy_, "WM_PROTOCOLS", False);
+  const Atom deleteWindow = XInternAtom(dpy_, "WM_DELETE_WINDOW", False);
+  int before = 0;
+  const bool marked = ReadEvents(dpy_, timeoutMs, [&](const XEvent &ev) {
+    if (ev.type != ClientMessage || ev.xclient.window != window ||
+        ev.xclient.message_type != protocols || ev.xclient.format != 32 ||
+        static_cast<Atom>(ev.xclient.data.l[0]) != deleteWindow)
       return false;
-    pollfd pfd{ConnectionNumber(dpy_), POLLIN, 0};
-    poll(&pfd, 1, static_cast<int>(left));
-  }
+    if (static_cast<unsigned long>(ev.xclient.data.l[1]) == kMarkedCloseTime)
+      return true;
+    ++before;
+    return false;
+  });
+  return marked ? before : -1;
 }
 
 long WindowPid(unsigned long window) {
@@ -170,54 +240,49 @@ long WindowPid(unsigned long window) {
   return c.get() ? ReadPid(c.get(), window) : -1;
 }
 
-int CountWindows(const QByteArray &title, bool shownOnly) {
+int CountWindows(const QByteArray &title, bool shownOnly, long pid) {
   Connection c;
-  Display *dpy = c.get();
-  if (!dpy)
-    return 0;
-  const Atom netWmName = XInternAtom(dpy, "_NET_WM_NAME", True);
-  auto counts = [&](Window w) {
-    XWindowAttributes attributes;
-    return HasTitle(dpy, w, netWmName, title) &&
-           (!shownOnly || (XGetWindowAttributes(dpy, w, &attributes) &&
-                           attributes.map_state == IsViewable));
-  };
-  int count = 0;
-  for (Window top : Children(dpy, DefaultRootWindow(dpy))) {
-    if (counts(top)) {
-      ++count;
-      continue;
-    }
-    for (Window inner : Children(dpy, top))
-      count += counts(inner);
-  }
-  return count;
+  return c.get()
+             ? static_cast<int>(Matching(c.get(), title, shownOnly, pid).size())
+             : 0;
 }
 
 unsigned long FindWindowOfProcess(const QByteArray &title, long pid) {
   Connection c;
-  Display *dpy = c.get();
-  if (!dpy)
+  if (!c.get())
     return 0;
-  const Atom netWmName = XInternAtom(dpy, "_NET_WM_NAME", True);
-  auto matches = [&](Window w) {
-    return HasTitle(dpy, w, netWmName, title) && ReadPid(dpy, w) == pid;
-  };
-  for (Window top : Children(dpy, DefaultRootWindow(dpy))) {
-    if (matches(top))
-      return top;
-    for (Window inner : Children(dpy, top))
-      if (matches(inner))
-        return inner;
-  }
+  const std::vector<Window> found = Matching(c.get(), title, false, pid);
+  return found.empty() ? 0 : found.front();
+}
+
+unsigned long WaitForWindow(const char *title, int timeoutMs) {
+  QElapsedTimer clock;
+  clock.start();
+  do {
+    {
+      Connection c;
+      if (c.get()) {
+        const std::vector<Window> found = Matching(c.get(), title, false, -1);
+        if (!found.empty())
+          return found.front();
+      }
+    }
+    QTest::qWait(20);
+  } while (clock.elapsed() < timeoutMs);
   return 0;
+}
+
+bool SendMarkedCloseRequest(unsigned long window) {
+  Connection c;
+  if (!c.get())
+    return false;
+  XEvent ev = CloseRequest(c.get(), window, kMarkedCloseTime);
+  return XSendEvent(c.get(), window, False, NoEventMask, &ev) != 0;
 }
 
 bool WindowIsViewable(unsigned long window) {
   Connection c;
-  XWindowAttributes attributes;
-  return c.get() && XGetWindowAttributes(c.get(), window, &attributes) &&
-         attributes.map_state == IsViewable;
+  return c.get() && Viewable(c.get(), window);
 }
 
 bool TypeAltKey(unsigned long window, const char *key) {
@@ -245,15 +310,4 @@ bool TypeAltKey(unsigned long window, const char *key) {
   XTestFakeKeyEvent(dpy, alt, False, CurrentTime);
   XSync(dpy, False);
   return true;
-}
-
-HWND WaitForWindow(const char *title, int timeoutMs) {
-  QElapsedTimer clock;
-  clock.start();
-  do {
-    if (HWND w = FindWindowA(nullptr, title))
-      return w;
-    QTest::qWait(20);
-  } while (clock.elapsed() < timeoutMs);
-  return 0;
 }

@@ -1,8 +1,11 @@
 // What a test does on the X display as another program or a user would:
 // make windows for FindWindowA to find and to receive PostMessageA's close
-// request, look for windows by title, and type keys into another program's
-// window. Kept apart from the test code because Xlib's macros (None, Bool,
-// Status) clash with Qt's headers.
+// request, look for windows by title and process id, and type keys into
+// another program's window. The titles are compared here on their own terms
+// (the exact bytes of _NET_WM_NAME, else WM_NAME, at any depth of the window
+// tree), not by the layer's rule that the tests check. Kept apart from the
+// test code because Xlib's macros (None, Bool, Status) clash with Qt's
+// headers.
 #pragma once
 
 #include "win32/Windows.h"
@@ -10,6 +13,10 @@
 #include <QByteArray>
 
 struct _XDisplay;
+
+// The time stamp a test puts on its own close requests, to tell them from
+// the layer's (which carry none, 0).
+constexpr unsigned long kMarkedCloseTime = 0x7E57;
 
 class TestWindows {
 public:
@@ -20,16 +27,25 @@ public:
 
   bool isOpen() const { return dpy_ != nullptr; }
 
-  // A hidden window under parent (0: the root window) with these titles;
-  // a null QByteArray leaves that property out. The X server has it when
-  // this returns.
+  // A hidden window under parent (0: the root window) with these titles:
+  // _NET_WM_NAME as UTF8_STRING, WM_NAME as wmNameType ("STRING", bytes in
+  // Latin-1, or "COMPOUND_TEXT"); a null QByteArray leaves that property
+  // out. The X server has it when this returns.
   unsigned long create(const QByteArray &netWmName, const QByteArray &wmName,
-                       unsigned long parent = 0);
+                       unsigned long parent = 0,
+                       const char *wmNameType = "STRING");
   void destroy(unsigned long window);
+  // What a reparenting window manager does to a client window: puts it into
+  // frame and gives it WM_STATE (normal).
+  void frame(unsigned long window, unsigned long frame);
 
-  // True when a WM_PROTOCOLS / WM_DELETE_WINDOW client message for window
-  // arrives within timeoutMs.
+  // True when a close request for window arrives within timeoutMs.
   bool waitForCloseRequest(unsigned long window, int timeoutMs);
+  // The close requests for window that came before now: sends one of our
+  // own, marked with kMarkedCloseTime, through the X server, which delivers
+  // in order, and counts the others that arrive before it; -1 when ours
+  // does not come within timeoutMs.
+  int closeRequestsBeforeMark(unsigned long window, int timeoutMs);
 
 private:
   _XDisplay *dpy_ = nullptr;
@@ -38,15 +54,23 @@ private:
 // The _NET_WM_PID of a window (on $DISPLAY), or -1.
 long WindowPid(unsigned long window);
 
-// The top-level windows (and the windows right inside them, as a window
-// manager frames them) whose _NET_WM_NAME, else WM_NAME, is exactly title;
-// with shownOnly, only those mapped on the screen (Qt keeps a hidden client
-// leader window titled with the application's name).
-int CountWindows(const QByteArray &title, bool shownOnly = false);
+// The windows titled title; with shownOnly, only those mapped on the screen
+// (Qt keeps a hidden client leader window titled with the application's
+// name); with pid, only those of that process (_NET_WM_PID).
+int CountWindows(const QByteArray &title, bool shownOnly = false,
+                 long pid = -1);
 
-// The first such window that the program with process id pid made
-// (_NET_WM_PID); 0 for none. Other tests may run the same program at once.
+// The first window titled title that the program with process id pid made;
+// 0 for none. Other tests may run the same program at once.
 unsigned long FindWindowOfProcess(const QByteArray &title, long pid);
+
+// The first window titled title, polled for at most timeoutMs; 0 when none
+// came. Qt's events go on meanwhile.
+unsigned long WaitForWindow(const char *title, int timeoutMs);
+
+// Sends window's program a close request with our mark, as a user's window
+// manager would. False without a display.
+bool SendMarkedCloseRequest(unsigned long window);
 
 // True when the window is mapped and can take the input focus.
 bool WindowIsViewable(unsigned long window);
@@ -55,7 +79,3 @@ bool WindowIsViewable(unsigned long window);
 // with Alt held, through the XTest extension, as a keyboard would. False
 // when the display, the extension or the keys are not there.
 bool TypeAltKey(unsigned long window, const char *key);
-
-// FindWindowA until it finds a window of that title, for at most timeoutMs;
-// 0 when none came. Qt's events go on meanwhile.
-HWND WaitForWindow(const char *title, int timeoutMs);

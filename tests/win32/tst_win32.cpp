@@ -48,42 +48,9 @@ bool WaitUntilGone(pid_t pid, int timeoutMs) {
   return true;
 }
 
-// Independent of the code under test: the C library asked directly.
-QByteArray OwnHostName() {
-  char name[256] = {};
-  ::gethostname(name, sizeof name - 1);
-  return name;
-}
-
-QByteArray FirstAddressOf(const QByteArray &name) {
-  const hostent *e = ::gethostbyname(name.constData());
-  if (!e || e->h_addrtype != AF_INET || !e->h_addr_list[0])
-    return {};
-  char text[INET_ADDRSTRLEN];
-  return inet_ntop(AF_INET, e->h_addr_list[0], text, sizeof text);
-}
-
-QList<QByteArray> AllAddressesOf(const QByteArray &name) {
-  QList<QByteArray> list;
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  addrinfo *res = nullptr;
-  if (getaddrinfo(name.constData(), nullptr, &hints, &res) != 0)
-    return list;
-  for (addrinfo *a = res; a; a = a->ai_next) {
-    char text[INET_ADDRSTRLEN];
-    auto *in = reinterpret_cast<sockaddr_in *>(a->ai_addr);
-    list << inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
-  }
-  freeaddrinfo(res);
-  return list;
-}
-
-// The reverse name, or a null QByteArray when there is none.
-QByteArray ReverseNameOf(const QByteArray &address) {
-  const in_addr_t a = ::inet_addr(address.constData());
-  const hostent *e = ::gethostbyaddr(&a, 4, AF_INET);
-  return e && e->h_name ? QByteArray(e->h_name) : QByteArray();
+// This machine's first IPv4 address as the resolver tool gives it.
+QByteArray OwnAddress() {
+  return GetentHostV4(KernelHostName()).addresses.value(0);
 }
 
 // Restores $DISPLAY when it goes out of scope.
@@ -123,6 +90,7 @@ class TestWin32 : public QObject {
 
 private slots:
   void initTestCase();
+  void init();
   void cleanup();
 
   void formatIPv4_data();
@@ -133,8 +101,12 @@ private slots:
   void winsockCountsStarts();
   void winsockNameCallsNeedAStart();
   void winsockHostNameOverride();
+  void winsockHostByName_data();
+  void winsockHostByName();
+  void winsockHostByAddress();
   void getLocalAddressMatchesResolver();
   void getLocalAddressThrowsForUnresolvableName();
+  void getLocalAddressWithoutWinsock();
   void resolveHostName_data();
   void resolveHostName();
   void resolveHostNameWithoutWinsock();
@@ -144,24 +116,27 @@ private slots:
   void withoutDisplay_data();
   void withoutDisplay();
   void postMessageSendsCloseRequest();
-  void closeLocalServerClosesOnlyServidor();
-  void closeLocalServerWithoutServidor_data();
-  void closeLocalServerWithoutServidor();
+  void closeLocalServer_data();
+  void closeLocalServer();
   void servidorEndsWithXServer();
 
   void winExecFailures_data();
   void winExecFailures();
   void winExecStartsDetachedProgram();
   void startLocalServer();
+  void startLocalServerWithoutProgram_data();
   void startLocalServerWithoutProgram();
 
 private:
+  // The stand-in, started by the test: running and recorded in log_ when
+  // this returns; nullptr when it did not start.
   QProcess *startServidor(const QStringList &args = {},
                           const QProcessEnvironment &env =
                               QProcessEnvironment::systemEnvironment());
   // A drive C: whose Servidor.exe is the stand-in.
   void installServidor(const TempDriveC &drive);
 
+  std::unique_ptr<ServidorLog> log_;
   std::vector<std::unique_ptr<QProcess>> processes_;
   std::vector<pid_t> spawned_; // started by WinExec, not ours to wait for
 };
@@ -173,21 +148,24 @@ void TestWin32::initTestCase() {
   QCOMPARE(winsock::StartCount(), 0);
 }
 
+void TestWin32::init() { log_ = std::make_unique<ServidorLog>(); }
+
 void TestWin32::cleanup() {
   winsock::SetStartupFailureForTesting(false);
   winsock::SetHostNameForTesting(nullptr);
   for (auto &p : processes_) {
     if (p->state() != QProcess::NotRunning) {
       p->kill();
-      p->waitForFinished(2000);
+      p->waitForFinished(kLongWait);
     }
   }
   processes_.clear();
   for (pid_t pid : spawned_) {
     ::kill(pid, SIGKILL);
-    WaitUntilGone(pid, 2000);
+    WaitUntilGone(pid, kLongWait);
   }
   spawned_.clear();
+  log_.reset();
 }
 
 QProcess *TestWin32::startServidor(const QStringList &args,
@@ -196,9 +174,10 @@ QProcess *TestWin32::startServidor(const QStringList &args,
   p->setProcessEnvironment(env);
   p->setProcessChannelMode(QProcess::ForwardedChannels);
   p->start(SERVIDOR_BINARY, args);
-  p->waitForStarted(5000);
+  const bool started =
+      p->waitForStarted(kLongWait) && log_->waitForStartOf(p->processId());
   processes_.push_back(std::move(p));
-  return processes_.back().get();
+  return started ? processes_.back().get() : nullptr;
 }
 
 void TestWin32::installServidor(const TempDriveC &drive) {
@@ -327,13 +306,63 @@ void TestWin32::winsockHostNameOverride() {
 
   winsock::SetHostNameForTesting(nullptr);
   QCOMPARE(winsock::gethostname(name, 255), 0);
-  QCOMPARE(QByteArray(name), OwnHostName());
+  QCOMPARE(QByteArray(name), KernelHostName());
+}
+
+void TestWin32::winsockHostByName_data() {
+  QTest::addColumn<QByteArray>("name");
+  QTest::newRow("localhost") << QByteArray("localhost");
+  QTest::newRow("this machine") << KernelHostName();
+  QTest::newRow("unknown") << QByteArray("no-such-host.invalid");
+}
+
+// The entry as Winsock gives it: the canonical name, the IPv4 addresses in
+// the resolver's order, no aliases.
+void TestWin32::winsockHostByName() {
+  QFETCH(QByteArray, name);
+  const GetentHost expected = GetentHostV4(name);
+  QCOMPARE(winsock::WSAStartup(0x0202), 0);
+  auto stop = qScopeGuard([] { winsock::WSACleanup(); });
+
+  const hostent *e = winsock::gethostbyname(name.constData());
+  if (expected.addresses.isEmpty()) {
+    QVERIFY(!e);
+    return;
+  }
+  QVERIFY(e);
+  QCOMPARE(QByteArray(e->h_name), expected.canonicalName);
+  QVERIFY(e->h_aliases && !e->h_aliases[0]);
+  QCOMPARE(e->h_addrtype, AF_INET);
+  QCOMPARE(e->h_length, 4);
+  QList<QByteArray> addresses;
+  for (char **a = e->h_addr_list; *a; ++a) {
+    char text[INET_ADDRSTRLEN];
+    addresses << inet_ntop(AF_INET, *a, text, sizeof text);
+  }
+  QCOMPARE(addresses, expected.addresses);
+}
+
+void TestWin32::winsockHostByAddress() {
+  QCOMPARE(winsock::WSAStartup(0x0202), 0);
+  auto stop = qScopeGuard([] { winsock::WSACleanup(); });
+  const auto a = static_cast<in_addr_t>(winsock::inet_addr("127.0.0.1"));
+  const hostent *e =
+      winsock::gethostbyaddr(reinterpret_cast<const char *>(&a), 4, AF_INET);
+  QVERIFY(e);
+  QCOMPARE(QByteArray(e->h_name), GetentNameOf("127.0.0.1"));
+  QCOMPARE(e->h_length, 4);
+  QVERIFY(e->h_addr_list[0] && !e->h_addr_list[1]);
+  QCOMPARE(std::memcmp(e->h_addr_list[0], &a, 4), 0);
+  // Only IPv4 is known.
+  QVERIFY(
+      !winsock::gethostbyaddr(reinterpret_cast<const char *>(&a), 4, AF_INET6));
+  QVERIFY(
+      !winsock::gethostbyaddr(reinterpret_cast<const char *>(&a), 3, AF_INET));
 }
 
 void TestWin32::getLocalAddressMatchesResolver() {
-  const QByteArray expected = FirstAddressOf(OwnHostName());
+  const QByteArray expected = OwnAddress();
   QVERIFY2(!expected.isEmpty(), "this machine's name does not resolve");
-  QVERIFY(AllAddressesOf(OwnHostName()).contains(expected));
 
   QCOMPARE(Q(GetLocalAddress()), expected);
   QCOMPARE(winsock::StartCount(), 0);
@@ -341,7 +370,7 @@ void TestWin32::getLocalAddressMatchesResolver() {
 }
 
 void TestWin32::getLocalAddressThrowsForUnresolvableName() {
-  QVERIFY(FirstAddressOf("no-such-host.invalid").isEmpty());
+  QVERIFY(GetentHostV4("no-such-host.invalid").addresses.isEmpty());
   // A start of our own: a cleanup too many would take it away.
   QCOMPARE(winsock::WSAStartup(0x0202), 0);
   auto stop = qScopeGuard([] { winsock::WSACleanup(); });
@@ -358,24 +387,40 @@ void TestWin32::getLocalAddressThrowsForUnresolvableName() {
   QCOMPARE(winsock::StartCount(), 1);
 }
 
+// A start that fails is not cleaned up: the cleanup would end another's.
+void TestWin32::getLocalAddressWithoutWinsock() {
+  QCOMPARE(winsock::WSAStartup(0x0202), 0);
+  auto stop = qScopeGuard([] { winsock::WSACleanup(); });
+  winsock::SetStartupFailureForTesting(true);
+  QByteArray message;
+  try {
+    GetLocalAddress();
+    QFAIL("no exception");
+  } catch (const Exception &e) {
+    message = Q(e.Message());
+  }
+  QCOMPARE(message, kNoAddress);
+  QCOMPARE(winsock::StartCount(), 1);
+}
+
 void TestWin32::resolveHostName_data() {
   QTest::addColumn<QByteArray>("address");
   QTest::addColumn<QByteArray>("expected");
 
   QTest::newRow("loopback")
-      << QByteArray("127.0.0.1") << ReverseNameOf("127.0.0.1");
-  const QByteArray own = FirstAddressOf(OwnHostName());
+      << QByteArray("127.0.0.1") << GetentNameOf("127.0.0.1");
+  const QByteArray own = OwnAddress();
   if (!own.isEmpty())
-    QTest::newRow("own address") << own << ReverseNameOf(own);
+    QTest::newRow("own address") << own << GetentNameOf(own);
   // An address set aside for documentation: no name anywhere.
   QTest::newRow("unknown address")
       << QByteArray("192.0.2.1")
-      << (ReverseNameOf("192.0.2.1").isNull() ? kFallback : QByteArray());
-  QTest::newRow("not an address")
-      << QByteArray("no-such-host.invalid")
-      << (ReverseNameOf("no-such-host.invalid").isNull()
-              ? kFallback
-              : ReverseNameOf("no-such-host.invalid"));
+      << (GetentNameOf("192.0.2.1").isNull() ? kFallback : QByteArray());
+  // Text that is no address converts to 255.255.255.255.
+  QTest::newRow("not an address") << QByteArray("no-such-host.invalid")
+                                  << (GetentNameOf("255.255.255.255").isNull()
+                                          ? kFallback
+                                          : GetentNameOf("255.255.255.255"));
 }
 
 void TestWin32::resolveHostName() {
@@ -399,49 +444,133 @@ void TestWin32::resolveHostNameWithoutWinsock() {
 
 // ---- Windows ---------------------------------------------------------------
 
+namespace {
+
+// Where the test puts the titled window.
+enum Place {
+  NoWindow,
+  TopLevel,
+  InFrame,       // reparented into an untitled frame, with WM_STATE
+  InApplication, // inside an application's titled window
+  InUntitled,    // inside an untitled window, no WM_STATE
+  InFrameInside, // inside an application's window that a frame holds
+};
+
+} // namespace
+
 void TestWin32::findWindow_data() {
-  QTest::addColumn<QByteArray>("netWmName"); // null: not set
-  QTest::addColumn<QByteArray>("wmName");
-  QTest::addColumn<bool>("framed"); // inside a frame, as a window manager does
+  QTest::addColumn<QByteArray>("netWmName"); // UTF-8; null: not set
+  QTest::addColumn<QByteArray>("wmName");    // null: not set
+  QTest::addColumn<QByteArray>("wmNameType");
+  QTest::addColumn<int>("place");
+  QTest::addColumn<QByteArray>("search"); // Windows-1252
   QTest::addColumn<bool>("found");
 
-  const QByteArray none, s = "Servidor";
-  QTest::newRow("both titles") << s << s << false << true;
-  QTest::newRow("_NET_WM_NAME only") << s << none << false << true;
-  QTest::newRow("WM_NAME only") << none << s << false << true;
+  const QByteArray none, s = "Servidor", string = "STRING";
+  QTest::newRow("no window") << s << s << string << int(NoWindow) << s << false;
+  QTest::newRow("Servidor") << s << s << string << int(TopLevel) << s << true;
+  // The system compares titles with letter case ignored.
+  QTest::newRow("SERVIDOR") << QByteArray("SERVIDOR") << QByteArray("SERVIDOR")
+                            << string << int(TopLevel) << s << true;
+  QTest::newRow("servidor") << QByteArray("servidor") << QByteArray("servidor")
+                            << string << int(TopLevel) << s << true;
+  QTest::newRow("_NET_WM_NAME only")
+      << QByteArray("SERVIDOR") << none << string << int(TopLevel) << s << true;
+  QTest::newRow("WM_NAME only")
+      << none << QByteArray("SERVIDOR") << string << int(TopLevel) << s << true;
   QTest::newRow("_NET_WM_NAME wins over WM_NAME")
-      << QByteArray("Outro") << s << false << false;
-  QTest::newRow("WM_NAME differs") << s << QByteArray("Outro") << false << true;
-  QTest::newRow("inside a frame") << s << s << true << true;
-  QTest::newRow("lower case")
-      << QByteArray("servidor") << QByteArray("servidor") << false << false;
+      << QByteArray("Outro") << s << string << int(TopLevel) << s << false;
+  QTest::newRow("WM_NAME differs")
+      << s << QByteArray("Outro") << string << int(TopLevel) << s << true;
   QTest::newRow("trailing space")
-      << QByteArray("Servidor ") << QByteArray("Servidor ") << false << false;
+      << QByteArray("Servidor ") << QByteArray("Servidor ") << string
+      << int(TopLevel) << s << false;
   QTest::newRow("prefix") << QByteArray("Servido") << QByteArray("Servido")
-                          << false << false;
+                          << string << int(TopLevel) << s << false;
   QTest::newRow("longer") << QByteArray("Servidor2") << QByteArray("Servidor2")
-                          << false << false;
-  QTest::newRow("no title") << none << none << false << false;
+                          << string << int(TopLevel) << s << false;
+  QTest::newRow("no title")
+      << none << none << string << int(TopLevel) << s << false;
+
+  // Accented letters by Windows-1252's rules, whatever the title's encoding.
+  QTest::newRow("accents, _NET_WM_NAME in UTF-8")
+      << QByteArray("A\xC3\x87\xC3\x83O \xC5\xA0\xC5\x92\xC5\xBD\xC5\xB8")
+      << none << string << int(TopLevel)
+      << QByteArray("a\xE7\xE3o \x9A\x9C\x9E\xFF") << true;
+  QTest::newRow("accents, WM_NAME in Latin-1")
+      << none << QByteArray("SERVID\xC3O") << string << int(TopLevel)
+      << QByteArray("servid\xE3o") << true;
+  QTest::newRow("accents, WM_NAME as compound text")
+      << none << QByteArray("SERVIDOR \x1B\x2D\x42\xA9") // ISO 8859-2's Š
+      << QByteArray("COMPOUND_TEXT") << int(TopLevel)
+      << QByteArray("servidor \x9A") << true;
+  QTest::newRow("other letter")
+      << QByteArray("A\xC3\x87\xC3\x83O") << none << string << int(TopLevel)
+      << QByteArray("a\xE7\xE1o") << false;
+  // No character of the code page stands for U+014D; '?' is not it.
+  QTest::newRow("letter outside the code page")
+      << QByteArray("Servid\xC5\x8Dr") << none << string << int(TopLevel)
+      << QByteArray("Servid?r") << false;
+
+  // Only top-level windows count; under a window manager, a client window
+  // inside its frame is one.
+  QTest::newRow("inside a frame")
+      << s << s << string << int(InFrame) << s << true;
+  QTest::newRow("SERVIDOR inside a frame")
+      << QByteArray("SERVIDOR") << none << string << int(InFrame) << s << true;
+  QTest::newRow("inside an application's window")
+      << s << s << string << int(InApplication) << s << false;
+  QTest::newRow("inside an untitled window")
+      << s << s << string << int(InUntitled) << s << false;
+  QTest::newRow("inside a framed application's window")
+      << s << s << string << int(InFrameInside) << s << false;
 }
 
 void TestWin32::findWindow() {
   QFETCH(QByteArray, netWmName);
   QFETCH(QByteArray, wmName);
-  QFETCH(bool, framed);
+  QFETCH(QByteArray, wmNameType);
+  QFETCH(int, place);
+  QFETCH(QByteArray, search);
   QFETCH(bool, found);
 
-  QCOMPARE(FindWindowA(nullptr, "Servidor"), HWND(0));
+  QCOMPARE(FindWindowA(nullptr, search.constData()), HWND(0));
   TestWindows windows;
   QVERIFY(windows.isOpen());
   windows.create("Outro", "Outro");
-  const HWND frame = framed ? windows.create({}, {}) : 0;
-  const HWND w = windows.create(netWmName, wmName, frame);
+  HWND w = 0;
+  switch (place) {
+  case NoWindow:
+    break;
+  case TopLevel:
+    w = windows.create(netWmName, wmName, 0, wmNameType.constData());
+    break;
+  case InFrame:
+    w = windows.create(netWmName, wmName, 0, wmNameType.constData());
+    windows.frame(w, windows.create({}, {}));
+    break;
+  case InApplication:
+    w = windows.create(netWmName, wmName,
+                       windows.create("Aplicativo", "Aplicativo"),
+                       wmNameType.constData());
+    break;
+  case InUntitled:
+    w = windows.create(netWmName, wmName, windows.create({}, {}),
+                       wmNameType.constData());
+    break;
+  case InFrameInside: {
+    const HWND application = windows.create("Aplicativo", "Aplicativo");
+    windows.frame(application, windows.create({}, {}));
+    w = windows.create(netWmName, wmName, application, wmNameType.constData());
+    break;
+  }
+  }
   // Others on the display, before and after ours.
   windows.create("Outro", "Outro");
 
-  QCOMPARE(FindWindowA(nullptr, "Servidor"), found ? w : HWND(0));
+  QCOMPARE(FindWindowA(nullptr, search.constData()), found ? w : HWND(0));
   // Only a search by title is known.
-  QCOMPARE(FindWindowA("Servidor", "Servidor"), HWND(0));
+  QCOMPARE(FindWindowA(search.constData(), search.constData()), HWND(0));
 }
 
 void TestWin32::withoutDisplay_data() {
@@ -457,15 +586,21 @@ void TestWin32::withoutDisplay() {
   const HWND w = windows.create("Servidor", "Servidor");
   QCOMPARE(FindWindowA(nullptr, "Servidor"), w);
 
-  DisplayOverride override(display);
-  QCOMPARE(FindWindowA(nullptr, "Servidor"), HWND(0));
-  QVERIFY(!PostMessageA(w, WM_CLOSE, 0, 0));
-  QVERIFY(!windows.waitForCloseRequest(w, 100));
+  {
+    DisplayOverride override(display);
+    QCOMPARE(FindWindowA(nullptr, "Servidor"), HWND(0));
+    QVERIFY(!PostMessageA(w, WM_CLOSE, 0, 0));
 
-  QProcess *p = startServidor({}, QProcessEnvironment::systemEnvironment());
-  QVERIFY(p->waitForFinished(2000));
-  QCOMPARE(p->exitStatus(), QProcess::NormalExit);
-  QCOMPARE(p->exitCode(), 1);
+    QProcess p;
+    p.start(SERVIDOR_BINARY, QStringList());
+    QVERIFY(p.waitForFinished(kLongWait));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 1);
+  }
+  QCOMPARE(windows.closeRequestsBeforeMark(w, kLongWait), 0);
+  QVERIFY(log_->starts().isEmpty());
+  // The display is back.
+  QCOMPARE(FindWindowA(nullptr, "Servidor"), w);
 }
 
 void TestWin32::postMessageSendsCloseRequest() {
@@ -474,64 +609,71 @@ void TestWin32::postMessageSendsCloseRequest() {
   const HWND w = windows.create("Servidor", "Servidor");
 
   QVERIFY(PostMessageA(w, WM_CLOSE, 0, 0));
-  QVERIFY(windows.waitForCloseRequest(w, 2000));
+  QVERIFY(windows.waitForCloseRequest(w, kLongWait));
 
   QVERIFY(!PostMessageA(w, 0x0012, 0, 0)); // a message not known here
-  QVERIFY(!windows.waitForCloseRequest(w, 100));
+  QCOMPARE(windows.closeRequestsBeforeMark(w, kLongWait), 0);
   QVERIFY(!PostMessageA(0, WM_CLOSE, 0, 0));
   windows.destroy(w);
   QVERIFY(!PostMessageA(w, WM_CLOSE, 0, 0));
 }
 
-void TestWin32::closeLocalServerClosesOnlyServidor() {
-  QProcess *servidor = startServidor();
+void TestWin32::closeLocalServer_data() {
+  QTest::addColumn<QString>("title"); // empty: no program of that kind
+  QTest::addColumn<bool>("closed");
+  QTest::newRow("Servidor") << QString("Servidor") << true;
+  QTest::newRow("SERVIDOR") << QString("SERVIDOR") << true;
+  QTest::newRow("servidor") << QString("servidor") << true;
+  QTest::newRow("no server") << QString() << false;
+}
+
+// The server is asked to close and given its three seconds; another
+// program's window is left alone, and without a server nothing waits.
+void TestWin32::closeLocalServer() {
+  QFETCH(QString, title);
+  QFETCH(bool, closed);
   QProcess *outro = startServidor({"--title", "Outro"});
-  QVERIFY(WaitForWindow("Servidor", 5000));
-  QVERIFY(WaitForWindow("Outro", 5000));
+  QVERIFY(outro);
+  const qint64 outroPid = outro->processId();
+  QProcess *servidor = nullptr;
+  qint64 servidorPid = 0;
+  if (!title.isEmpty()) {
+    servidor = startServidor({"--title", title});
+    QVERIFY(servidor);
+    servidorPid = servidor->processId();
+  }
 
   QElapsedTimer t;
   t.start();
   CloseLocalServer();
   const qint64 ms = t.elapsed();
-  QVERIFY2(ms >= 3000 && ms < 4500, qPrintable(QString::number(ms)));
 
-  QVERIFY(servidor->waitForFinished(1000));
-  QCOMPARE(servidor->exitStatus(), QProcess::NormalExit);
-  QCOMPARE(servidor->exitCode(), 0);
-  QCOMPARE(FindWindowA(nullptr, "Servidor"), HWND(0));
-  QCOMPARE(outro->state(), QProcess::Running);
-  QVERIFY(FindWindowA(nullptr, "Outro"));
-}
-
-void TestWin32::closeLocalServerWithoutServidor_data() {
-  QTest::addColumn<QString>("title"); // empty: no program at all
-  QTest::newRow("nothing running") << QString();
-  QTest::newRow("servidor") << QString("servidor");
-  QTest::newRow("Outro") << QString("Outro");
-}
-
-void TestWin32::closeLocalServerWithoutServidor() {
-  QFETCH(QString, title);
-  QProcess *other = nullptr;
-  if (!title.isEmpty()) {
-    other = startServidor({"--title", title});
-    QVERIFY(WaitForWindow(title.toUtf8().constData(), 5000));
+  if (closed) {
+    QVERIFY2(ms >= 3000 && ms < 6000, qPrintable(QString::number(ms)));
+    // Ended by the request of the call, not by ours.
+    const qint64 time = log_->waitForCloseOf(servidorPid);
+    QVERIFY(time >= 0);
+    QVERIFY(time != qint64(kMarkedCloseTime));
+    // Qt may have seen the end already.
+    QVERIFY(servidor->state() == QProcess::NotRunning ||
+            servidor->waitForFinished(kLongWait));
+    QCOMPARE(servidor->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(servidor->exitCode(), 0);
+    QCOMPARE(FindWindowA(nullptr, "Servidor"), HWND(0));
+  } else {
+    // No wait: the three seconds are for a server that was asked.
+    QVERIFY2(ms < 2500, qPrintable(QString::number(ms)));
   }
-  QCOMPARE(FindWindowA(nullptr, "Servidor"), HWND(0));
-
-  QElapsedTimer t;
-  t.start();
-  CloseLocalServer();
-  QVERIFY2(t.elapsed() < 200, qPrintable(QString::number(t.elapsed())));
-
-  if (other) {
-    QVERIFY(!other->waitForFinished(300));
-    QCOMPARE(other->state(), QProcess::Running);
-  }
+  // Outro had no request before ours: ours is the one that ends it.
+  const HWND outroWindow = FindWindowOfProcess("Outro", outroPid);
+  QVERIFY(outroWindow);
+  QVERIFY(SendMarkedCloseRequest(outroWindow));
+  QCOMPARE(log_->waitForCloseOf(outroPid), qint64(kMarkedCloseTime));
 }
 
 // The stand-in must not outlive its X server: a test session that ends
-// leaves none behind.
+// leaves none behind. Nor does the layer's connection to that server end
+// the program that made it.
 void TestWin32::servidorEndsWithXServer() {
   QProcess *xvfb = nullptr;
   QByteArray display;
@@ -539,13 +681,13 @@ void TestWin32::servidorEndsWithXServer() {
     const QByteArray candidate = UnusedDisplay(420 + 7 * attempt);
     auto p = std::make_unique<QProcess>();
     p->start("Xvfb", {QString(candidate), "-ac", "-nolisten", "tcp"});
-    if (!p->waitForStarted(3000))
+    if (!p->waitForStarted(kLongWait))
       QSKIP("Xvfb is not installed");
     const QString socket = "/tmp/.X11-unix/X" + candidate.mid(1);
     QElapsedTimer t;
     t.start();
     while (p->state() == QProcess::Running && !QFile::exists(socket) &&
-           t.elapsed() < 5000)
+           t.elapsed() < kLongWait)
       p->waitForFinished(50);
     if (p->state() == QProcess::Running && QFile::exists(socket)) {
       display = candidate;
@@ -559,19 +701,24 @@ void TestWin32::servidorEndsWithXServer() {
   env.insert("DISPLAY", QString(display));
   env.remove("XAUTHORITY");
   QProcess *servidor = startServidor({}, env);
+  QVERIFY(servidor);
   {
     DisplayOverride override(display);
-    QVERIFY(WaitForWindow("Servidor", 5000));
+    QVERIFY(FindWindowA(nullptr, "Servidor"));
+    xvfb->terminate();
+    QVERIFY(xvfb->waitForFinished(kLongWait));
+    QVERIFY(servidor->state() == QProcess::NotRunning ||
+            servidor->waitForFinished(kLongWait));
+    QCOMPARE(servidor->exitStatus(), QProcess::NormalExit);
+    QVERIFY(servidor->exitCode() != 0);
+    QCOMPARE(FindWindowA(nullptr, "Servidor"), HWND(0));
   }
-  xvfb->terminate();
-  QVERIFY(xvfb->waitForFinished(3000));
-  QVERIFY(servidor->waitForFinished(3000));
-  QCOMPARE(servidor->exitStatus(), QProcess::NormalExit);
-  QVERIFY(servidor->exitCode() != 0);
+  TestWindows windows;
+  const HWND w = windows.create("Servidor", "Servidor");
+  QCOMPARE(FindWindowA(nullptr, "Servidor"), w);
 }
 
-// ---- Starting the server
-// -----------------------------------------------------
+// ---- Starting the server ---------------------------------------------------
 
 void TestWin32::winExecFailures_data() {
   QTest::addColumn<QByteArray>("cmdLine");
@@ -611,14 +758,14 @@ void TestWin32::winExecFailures() {
 void TestWin32::winExecStartsDetachedProgram() {
   TempDriveC drive;
   installServidor(drive);
-  QCOMPARE(FindWindowA(nullptr, "Servidor"), HWND(0));
 
   QVERIFY(WinExec("C:\\Brenix\\Servidor.exe", SW_HIDE) > 31);
-  const HWND w = WaitForWindow("Servidor", 5000);
-  QVERIFY(w);
-  const pid_t pid = static_cast<pid_t>(WindowPid(w));
+  const qint64 pid = log_->waitForStarts(1);
   QVERIFY(pid > 0);
-  spawned_.push_back(pid);
+  spawned_.push_back(static_cast<pid_t>(pid));
+  QCOMPARE(ProcessesStartedAs(drive.path("Servidor.exe")), QList<qint64>{pid});
+  const HWND w = FindWindowOfProcess("Servidor", pid);
+  QVERIFY(w);
 
   const QString proc = QString("/proc/%1/").arg(pid);
   QFile cmdline(proc + "cmdline");
@@ -633,31 +780,49 @@ void TestWin32::winExecStartsDetachedProgram() {
 
   // Nobody waits for it, and still it does not stay behind as a zombie.
   QVERIFY(PostMessageA(w, WM_CLOSE, 0, 0));
-  QVERIFY(WaitUntilGone(pid, 3000));
+  QVERIFY(log_->waitForCloseOf(pid) >= 0);
+  QVERIFY(WaitUntilGone(static_cast<pid_t>(pid), kLongWait));
 }
 
 void TestWin32::startLocalServer() {
   TempDriveC drive;
   installServidor(drive);
-  QCOMPARE(FindWindowA(nullptr, "Servidor"), HWND(0));
 
   StartLocalServer();
-  const HWND w = WaitForWindow("Servidor", 5000);
-  QVERIFY(w);
-  const pid_t pid = static_cast<pid_t>(WindowPid(w));
+  const qint64 pid = log_->waitForStarts(1);
   QVERIFY(pid > 0);
-  spawned_.push_back(pid);
+  spawned_.push_back(static_cast<pid_t>(pid));
+  QCOMPARE(ProcessesStartedAs(drive.path("Servidor.exe")), QList<qint64>{pid});
+  const HWND w = FindWindowOfProcess("Servidor", pid);
+  QVERIFY(w);
+  QCOMPARE(FindWindowA(nullptr, "Servidor"), w);
 
   QVERIFY(PostMessageA(w, WM_CLOSE, 0, 0));
-  QVERIFY(WaitUntilGone(pid, 3000));
-  QCOMPARE(FindWindowA(nullptr, "Servidor"), HWND(0));
+  QVERIFY(log_->waitForCloseOf(pid) >= 0);
+  QVERIFY(WaitUntilGone(static_cast<pid_t>(pid), kLongWait));
+  QCOMPARE(log_->starts(), QList<qint64>{pid});
 }
 
+void TestWin32::startLocalServerWithoutProgram_data() {
+  QTest::addColumn<bool>("folder"); // C:\Brenix exists
+  QTest::addColumn<unsigned>("code");
+  QTest::newRow("no program") << true << 2u;
+  QTest::newRow("no folder") << false << 3u;
+}
+
+// The start fails as Windows' would, and the call goes on as if it had not.
 void TestWin32::startLocalServerWithoutProgram() {
+  QFETCH(bool, folder);
+  QFETCH(unsigned, code);
   TempDriveC drive;
-  StartLocalServer();
-  QTest::qWait(500);
-  QCOMPARE(FindWindowA(nullptr, "Servidor"), HWND(0));
+  if (!folder)
+    QVERIFY(QDir(drive.root()).rmdir("Brenix"));
+  const QList<qint64> children = ChildProcesses();
+
+  QVERIFY_THROWS_NO_EXCEPTION(StartLocalServer());
+  QCOMPARE(ChildProcesses(), children);
+  QCOMPARE(WinExec("C:\\Brenix\\Servidor.exe", SW_HIDE), code);
+  QCOMPARE(ChildProcesses(), children);
 }
 
 QTEST_GUILESS_MAIN(TestWin32)

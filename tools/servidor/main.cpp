@@ -3,8 +3,15 @@
 //
 //   Servidor [--title T]   T: another title, for tests
 //
+// When SERVIDOR_LOG names a file, each start and close is appended to it,
+// one line each, so that a test can see them without waiting blindly:
+// "start <pid>" once the window can be found, "close <pid> <time>" once the
+// close request with that time stamp has come and the window is gone.
+//
 // Exit code 0 after the close request, 1 without an X display or when the
 // X server goes away, 2 for a wrong argument.
+#include "win32/X11Display.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -12,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 
@@ -21,18 +29,18 @@ namespace {
 // end here.
 int OnConnectionLost(Display *) { _exit(1); }
 
-// A new connection is at times dropped at once by the X server (seen with
-// Xvfb, under load); a second try gets through.
-Display *OpenDisplay() {
-  const char *name = std::getenv("DISPLAY");
-  if (!name || !*name)
-    return nullptr;
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    if (Display *dpy = XOpenDisplay(name))
-      return dpy;
-    usleep(5000);
-  }
-  return nullptr;
+// One line, in one write, so that lines of several programs do not mix.
+void Record(const std::string &line) {
+  const char *path = std::getenv("SERVIDOR_LOG");
+  if (!path || !*path)
+    return;
+  const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  const std::string text = line + '\n';
+  if (fd < 0 || ::write(fd, text.data(), text.size()) !=
+                    static_cast<ssize_t>(text.size()))
+    std::fprintf(stderr, "Servidor: cannot write to %s\n", path);
+  if (fd >= 0)
+    ::close(fd);
 }
 
 void SetText(Display *dpy, Window w, Atom prop, Atom type,
@@ -55,7 +63,7 @@ int main(int argc, char **argv) {
     }
   }
 
-  Display *dpy = OpenDisplay();
+  Display *dpy = x11::OpenDisplay();
   if (!dpy)
     return 1;
   XSetIOErrorHandler(OnConnectionLost);
@@ -66,7 +74,6 @@ int main(int argc, char **argv) {
                           BlackPixel(dpy, screen), WhitePixel(dpy, screen));
 
   Atom wmDelete = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
-  const Atom wmProtocols = XInternAtom(dpy, "WM_PROTOCOLS", False);
   XSetWMProtocols(dpy, w, &wmDelete, 1);
 
   XClassHint classHint;
@@ -86,17 +93,19 @@ int main(int argc, char **argv) {
           XInternAtom(dpy, "UTF8_STRING", False), title);
 
   // Not mapped: the server runs hidden.
-  XFlush(dpy);
+  XSync(dpy, False);
+  Record("start " + std::to_string(pid));
 
+  unsigned long time = 0;
   for (;;) {
     XEvent ev;
     XNextEvent(dpy, &ev);
-    if (ev.type == ClientMessage && ev.xclient.message_type == wmProtocols &&
-        ev.xclient.format == 32 &&
-        static_cast<Atom>(ev.xclient.data.l[0]) == wmDelete)
+    if (x11::IsCloseRequest(dpy, ev, &time))
       break;
   }
   XDestroyWindow(dpy, w);
+  XSync(dpy, False);
+  Record("close " + std::to_string(pid) + ' ' + std::to_string(time));
   XCloseDisplay(dpy);
   return 0;
 }
