@@ -1,6 +1,8 @@
 // Start-up and end of the program.
+#include "DriveC.h"
 #include "U_Adiciona.h"
 #include "U_Orvalex.h"
+#include "rtl/Files.h"
 
 #include <QApplication>
 
@@ -11,6 +13,8 @@ int main(int argc, char **argv) {
   TApplication app;
   try {
     Application->Initialize();
+    // Before any file is looked at: without a home there is no drive C:.
+    SetDriveCFolder(ChooseDriveCFolder());
     Application->CreateForm(Frm_Conecte);
     Application->CreateForm(FrmAdiciona);
     Application->Run();

@@ -9,8 +9,9 @@
 #include <functional>
 #include <memory>
 
-// A drive C: of its own for one test: ORVALEX_DRIVE_C points into a
-// temporary folder that holds an empty Brenix folder.
+// A drive C: of its own for one test: ORVALEX_DRIVE_C (for the programs a
+// test starts) and the file layer's drive C: folder (for this one) point
+// into a temporary folder that holds an empty Brenix folder.
 class TempDriveC {
 public:
   TempDriveC();
@@ -25,4 +26,5 @@ private:
   std::unique_ptr<QTemporaryDir> dir_;
   QByteArray oldValue_;
   bool hadOld_;
+  std::string oldFolder_;
 };
