@@ -3,6 +3,7 @@
 #include "U_Adiciona.h"
 #include "U_Orvalex.h"
 #include "rtl/Files.h"
+#include "vcl/Signals.h"
 
 #include <QApplication>
 
@@ -17,6 +18,11 @@ int main(int argc, char **argv) {
     SetDriveCFolder(ChooseDriveCFolder());
     Application->CreateForm(Frm_Conecte);
     Application->CreateForm(FrmAdiciona);
+    // A logout, a service manager or kill end the program as a close does.
+    EndOnSignals([] {
+      if (TForm *main = Application->MainForm())
+        main->Close();
+    });
     Application->Run();
   } catch (const Exception &e) {
     ShowStartupError(e);
