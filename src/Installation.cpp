@@ -3,7 +3,7 @@
 #include "rtl/Files.h"
 
 AnsiString ConnectionString(const AnsiString &host) {
-  return host + ":\\Brenix\\Brenixdb\\Brenixdb.gdb";
+  return host + kDatabasePath;
 }
 
 AnsiString SavedHost(const AnsiString &firstLine) {
@@ -12,20 +12,36 @@ AnsiString SavedHost(const AnsiString &firstLine) {
                                    : Trim(firstLine.substr(0, colon));
 }
 
+namespace {
+
+// The name of a section header line ("[Database] ; note" gives "Database");
+// empty when the line is no well-formed header.
+AnsiString SectionName(const AnsiString &line) {
+  const auto close = line.find(']');
+  if (line.empty() || line[0] != '[' || close == AnsiString::npos)
+    return {};
+  const AnsiString after = Trim(line.substr(close + 1));
+  if (!after.empty() && after[0] != ';')
+    return {};
+  return line.substr(1, close - 1);
+}
+
+} // namespace
+
 DatabaseCredentials ParseCredentials(const AnsiString &ini) {
   DatabaseCredentials c;
   bool inDatabase = false;
-  AnsiString rest = ini;
-  size_t pos = 0;
-  while (pos <= rest.size()) {
-    size_t end = rest.find('\n', pos);
-    AnsiString line = Trim(rest.substr(
+  // Editors that save UTF-8 may put a byte-order mark first.
+  size_t pos = ini.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  while (pos <= ini.size()) {
+    size_t end = ini.find('\n', pos);
+    AnsiString line = Trim(ini.substr(
         pos, end == AnsiString::npos ? AnsiString::npos : end - pos));
-    pos = end == AnsiString::npos ? rest.size() + 1 : end + 1;
+    pos = end == AnsiString::npos ? ini.size() + 1 : end + 1;
     if (line.empty() || line[0] == ';' || line[0] == '#')
       continue;
     if (line[0] == '[') {
-      inDatabase = AnsiSameText(line, "[Database]");
+      inDatabase = AnsiSameText(SectionName(line), "Database");
       continue;
     }
     auto eq = line.find('=');
@@ -41,12 +57,14 @@ DatabaseCredentials ParseCredentials(const AnsiString &ini) {
   return c;
 }
 
-DatabaseCredentials ReadCredentials() {
-  if (!FileExists(kOrvalexIni) || !FileIsPrivate(kOrvalexIni))
-    return {};
+std::optional<DatabaseCredentials> ReadCredentials() {
+  if (!FileExists(kOrvalexIni))
+    return DatabaseCredentials();
+  if (!FileIsPrivate(kOrvalexIni))
+    return std::nullopt;
   try {
     return ParseCredentials(ReadFileShared(kOrvalexIni));
   } catch (const EInOutError &) {
-    return {};
+    return DatabaseCredentials();
   }
 }

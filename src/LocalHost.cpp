@@ -1,5 +1,6 @@
 #include "LocalHost.h"
 
+#include "Installation.h"
 #include "win32/Windows.h"
 #include "win32/Winsock.h"
 
@@ -62,4 +63,4 @@ void CloseLocalServer() {
   Sleep(3000);
 }
 
-void StartLocalServer() { WinExec("C:\\Brenix\\Servidor.exe", SW_HIDE); }
+void StartLocalServer() { WinExec(kServidorExe.c_str(), SW_HIDE); }

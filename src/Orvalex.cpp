@@ -1,6 +1,9 @@
 // Start-up and end of the program.
+#include "DriveC.h"
 #include "U_Adiciona.h"
 #include "U_Orvalex.h"
+#include "rtl/Files.h"
+#include "vcl/Signals.h"
 
 #include <QApplication>
 
@@ -11,8 +14,15 @@ int main(int argc, char **argv) {
   TApplication app;
   try {
     Application->Initialize();
+    // Before any file is looked at: without a home there is no drive C:.
+    SetDriveCFolder(ChooseDriveCFolder());
     Application->CreateForm(Frm_Conecte);
     Application->CreateForm(FrmAdiciona);
+    // A logout, a service manager or kill end the program as a close does.
+    EndOnSignals([] {
+      if (TForm *main = Application->MainForm())
+        main->Close();
+    });
     Application->Run();
   } catch (const Exception &e) {
     ShowStartupError(e);

@@ -24,6 +24,13 @@ const AnsiString kListNotRead =
     "de ser lida de C:\\Brenix\\Radios.txt.\r"
     "Para n\xE3o perder emissoras, nenhuma altera\xE7\xE3o ser\xE1 gravada "
     "at\xE9 que a lista seja lida: feche o programa e abra-o de novo.";
+// "O arquivo C:\Brenix\Orvalex.ini não foi usado: outros usuários têm acesso
+// a ele.", one CR, "Deixe o acesso só para o dono (chmod 600) e conecte de
+// novo."
+const AnsiString kSettingsNotPrivate =
+    "O arquivo " + kOrvalexIni +
+    " n\xE3o foi usado: outros usu\xE1rios t\xEAm acesso a ele.\r"
+    "Deixe o acesso s\xF3 para o dono (chmod 600) e conecte de novo.";
 
 } // namespace
 
@@ -159,6 +166,14 @@ void TFrm_Conecte::BitBtn1Click() {
     Panel2->SetCaption(kDisconnected);
     const AnsiString ownAddress = GetLocalAddress();
     const AnsiString reverseName = ResolveHostName(ownAddress);
+    // Before anything is closed or attached: a settings file that others
+    // can read is not used, and the user is told so rather than that the
+    // connect failed.
+    const std::optional<DatabaseCredentials> credentials = ReadCredentials();
+    if (!credentials) {
+      ShowMessage(kSettingsNotPrivate);
+      return;
+    }
     try {
       if (IsLocalHost(ownAddress, reverseName))
         CloseLocalServer();
@@ -166,10 +181,9 @@ void TFrm_Conecte::BitBtn1Click() {
       Screen->SetCursor(crHourGlass);
       DB_Brenix->SetConnected(false);
       DB_Brenix->SetDatabaseName(ConnectionString(SelectedHost()));
-      const DatabaseCredentials credentials = ReadCredentials();
       DB_Brenix->Params().Clear();
-      DB_Brenix->Params().Add("user_name=" + credentials.userName);
-      DB_Brenix->Params().Add("password=" + credentials.password);
+      DB_Brenix->Params().Add("user_name=" + credentials->userName);
+      DB_Brenix->Params().Add("password=" + credentials->password);
       DB_Brenix->SetConnected(true);
       Screen->SetCursor(crDefault);
       TStringList base;

@@ -3,7 +3,9 @@
 #include <ibase.h>
 
 #include <dlfcn.h>
+#include <signal.h>
 
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <type_traits>
@@ -28,7 +30,6 @@ struct IBClientLibrary {
   decltype(&isc_detach_database) detach;
   decltype(&isc_database_info) databaseInfo;
   decltype(&fb_interpret) interpret;
-  decltype(&isc_sqlcode) sqlCode;
 };
 
 namespace {
@@ -54,8 +55,7 @@ const IBClientLibrary &LoadClientLibrary() {
   if (!resolve(lib.attach, "isc_attach_database") ||
       !resolve(lib.detach, "isc_detach_database") ||
       !resolve(lib.databaseInfo, "isc_database_info") ||
-      !resolve(lib.interpret, "fb_interpret") ||
-      !resolve(lib.sqlCode, "isc_sqlcode")) {
+      !resolve(lib.interpret, "fb_interpret")) {
     dlclose(handle);
     throw EIBClientError(kLibraryMissing);
   }
@@ -74,8 +74,31 @@ const IBClientLibrary &LoadClientLibrary() {
     text += line;
   }
   long ibErrorCode = status[0] == isc_arg_gds ? status[1] : 0;
-  throw EIBInterBaseError(text, lib.sqlCode(status), ibErrorCode);
+  throw EIBInterBaseError(text, ibErrorCode);
 }
+
+// The client library puts its own handlers for SIGTERM and SIGINT in place
+// on its first attach (calling on to handlers that were there before) and
+// then swallows the signals: `kill` would no longer end the program. Around
+// each call into the library the handling of the signals that end a program
+// is saved and put back.
+class KeepSignalHandling {
+public:
+  KeepSignalHandling() {
+    for (size_t i = 0; i < std::size(kSignals); ++i)
+      sigaction(kSignals[i], nullptr, &saved_[i]);
+  }
+  ~KeepSignalHandling() {
+    for (size_t i = 0; i < std::size(kSignals); ++i)
+      sigaction(kSignals[i], &saved_[i], nullptr);
+  }
+  KeepSignalHandling(const KeepSignalHandling &) = delete;
+  KeepSignalHandling &operator=(const KeepSignalHandling &) = delete;
+
+private:
+  static constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+  struct sigaction saved_[std::size(kSignals)];
+};
 
 // The value of the first name=value line with that name (case ignored).
 bool ParamValue(const TStringList &params, const AnsiString &name,
@@ -118,6 +141,7 @@ TIBDatabase::TIBDatabase() : lib_(&LoadClientLibrary()) {}
 TIBDatabase::~TIBDatabase() {
   if (!Connected())
     return;
+  KeepSignalHandling keep;
   ISC_STATUS_ARRAY status;
   isc_db_handle handle = handle_;
   lib_->detach(status, &handle);
@@ -142,14 +166,17 @@ void TIBDatabase::SetConnected(bool value) {
 }
 
 void TIBDatabase::Attach() {
+  // Both items always go, empty when not given: the client library takes an
+  // item that is left out from ISC_USER or ISC_PASSWORD.
   AnsiString dpb(1, static_cast<char>(isc_dpb_version1));
   AnsiString userName, password;
-  if (ParamValue(params_, "user_name", userName) && !userName.empty())
-    AddDpbString(dpb, isc_dpb_user_name, userName);
-  if (ParamValue(params_, "password", password) && !password.empty())
-    AddDpbString(dpb, isc_dpb_password, password);
+  ParamValue(params_, "user_name", userName);
+  ParamValue(params_, "password", password);
+  AddDpbString(dpb, isc_dpb_user_name, userName);
+  AddDpbString(dpb, isc_dpb_password, password);
   AddDpbNumber(dpb, isc_dpb_sql_dialect, SQLDialect);
 
+  KeepSignalHandling keep;
   ISC_STATUS_ARRAY status;
   isc_db_handle handle = 0;
   if (lib_->attach(status, static_cast<short>(databaseName_.size()),
@@ -181,6 +208,7 @@ void TIBDatabase::Attach() {
 }
 
 void TIBDatabase::Detach() {
+  KeepSignalHandling keep;
   ISC_STATUS_ARRAY status;
   isc_db_handle handle = handle_;
   // A failed detach leaves the connection open (unless the library let go

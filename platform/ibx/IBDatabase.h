@@ -25,15 +25,12 @@ public:
 // A failure the client library reports; the message is its own text.
 class EIBInterBaseError : public EIBError {
 public:
-  EIBInterBaseError(AnsiString message, long sqlCode, long ibErrorCode)
-      : EIBError(std::move(message)), sqlCode_(sqlCode),
-        ibErrorCode_(ibErrorCode) {}
-  long SQLCode() const { return sqlCode_; }
+  EIBInterBaseError(AnsiString message, long ibErrorCode)
+      : EIBError(std::move(message)), ibErrorCode_(ibErrorCode) {}
   long IBErrorCode() const { return ibErrorCode_; }
   RTL_CLASS_NAME(EIBInterBaseError)
 
 private:
-  long sqlCode_;
   long ibErrorCode_;
 };
 
@@ -53,7 +50,9 @@ public:
   // Refused (EIBClientError) while connected.
   void SetDatabaseName(const AnsiString &name);
 
-  // name=value lines; user_name and password go into the attach.
+  // name=value lines; user_name and password go into the attach, empty
+  // when a line is missing, so that the client library never takes them
+  // from its environment (ISC_USER, ISC_PASSWORD).
   TStringList &Params() { return params_; }
 
   bool LoginPrompt = false; // there is no login box: kept, never used
@@ -65,7 +64,10 @@ public:
   TIBTransaction *DefaultTransaction() const { return defaultTransaction_; }
 
   bool Connected() const { return handle_ != 0; }
-  // Attaches or detaches; failures raise EIBInterBaseError.
+  // Attaches or detaches; failures raise EIBInterBaseError. The client
+  // library's calls leave the handling of SIGTERM, SIGINT and SIGHUP as
+  // they found it (the library would put its own in place on the first
+  // attach).
   void SetConnected(bool value);
 
   // Called after each successful attach.

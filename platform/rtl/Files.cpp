@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -10,13 +9,7 @@
 
 namespace {
 
-std::string DriveC() {
-  if (const char *d = std::getenv("ORVALEX_DRIVE_C"); d && *d)
-    return d;
-  const char *home = std::getenv("HOME");
-  return std::string(home && *home ? home : "/tmp") +
-         "/.local/share/orvalex/drive_c";
-}
+std::string driveCFolder;
 
 std::string Parent(const std::string &path) {
   auto slash = path.rfind('/');
@@ -83,13 +76,21 @@ bool ParentFolderExists(const std::string &localPath) {
   return IsDir(Parent(localPath));
 }
 
+void SetDriveCFolder(std::string folder) { driveCFolder = std::move(folder); }
+
+const std::string &DriveCFolder() { return driveCFolder; }
+
 std::string MapPath(const AnsiString &programPath) {
   std::string p = programPath;
   for (char &c : p)
     if (c == '\\')
       c = '/';
-  if (p.size() >= 2 && (p[0] == 'C' || p[0] == 'c') && p[1] == ':')
-    return DriveC() + (p.size() > 2 && p[2] != '/' ? "/" : "") + p.substr(2);
+  if (p.size() >= 2 && (p[0] == 'C' || p[0] == 'c') && p[1] == ':') {
+    if (driveCFolder.empty())
+      throw EInOutError(3);
+    return driveCFolder + (p.size() > 2 && p[2] != '/' ? "/" : "") +
+           p.substr(2);
+  }
   return p;
 }
 

@@ -1,10 +1,15 @@
 // Files as the program names them ("C:\Brenix\Radios.txt"). Paths on drive
-// C: live in a folder: $ORVALEX_DRIVE_C, else ~/.local/share/orvalex/drive_c.
+// C: live in a folder that the program hands in at start-up.
 #pragma once
 
 #include "SysUtils.h"
 
 #include <string>
+
+// The folder that stands for drive C:. While none is set, drive C: is
+// missing: its paths fail as Windows' "path not found" (EInOutError 3).
+void SetDriveCFolder(std::string folder);
+const std::string &DriveCFolder();
 
 // The local path of a program path ("C:\Brenix\X" -> <drive C>/Brenix/X).
 std::string MapPath(const AnsiString &programPath);

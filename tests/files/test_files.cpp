@@ -459,9 +459,11 @@ void TestFiles::oddFiles() {
         QCOMPARE(e.ErrorCode(), 5);
       }
     } else {
-      const DatabaseCredentials c = ReadCredentials();
-      QCOMPARE(c.password, AnsiString());
-      QCOMPARE(c.userName, AnsiString("SYSDBA"));
+      // Private but unreadable: the defaults, as for no file.
+      const std::optional<DatabaseCredentials> c = ReadCredentials();
+      QVERIFY(c.has_value());
+      QCOMPARE(c->password, AnsiString());
+      QCOMPARE(c->userName, AnsiString("SYSDBA"));
     }
   }
   const qint64 took = clock.elapsed();

@@ -5,7 +5,11 @@
 #include <QFile>
 #include <QtTest>
 
+#include <iterator>
 #include <memory>
+
+#include <dlfcn.h>
+#include <signal.h>
 
 namespace {
 
@@ -31,6 +35,45 @@ std::unique_ptr<TIBDatabase> MakeTestDatabase(int *afterConnectCalls) {
                       afterConnectCalls);
 }
 
+// ISC_USER and ISC_PASSWORD set for as long as it lives.
+class EnvironmentCredentials {
+public:
+  explicit EnvironmentCredentials(const FirebirdCredentials &c) {
+    qputenv("ISC_USER", QByteArray::fromStdString(c.user));
+    qputenv("ISC_PASSWORD", QByteArray::fromStdString(c.password));
+  }
+  ~EnvironmentCredentials() {
+    qunsetenv("ISC_USER");
+    qunsetenv("ISC_PASSWORD");
+  }
+  EnvironmentCredentials(const EnvironmentCredentials &) = delete;
+  EnvironmentCredentials &operator=(const EnvironmentCredentials &) = delete;
+};
+
+constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+void ProgramHandler(int) {}
+
+// A handler that the client library put in place.
+bool InClientLibrary(const struct sigaction &action) {
+  Dl_info info;
+  return action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN &&
+         dladdr(reinterpret_cast<void *>(action.sa_handler), &info) != 0 &&
+         info.dli_fname && QByteArray(info.dli_fname).contains("libfbclient");
+}
+
+// The signals whose handler is not ProgramHandler.
+QStringList SignalsNotKept() {
+  QStringList lost;
+  for (int signal : kEndSignals) {
+    struct sigaction now;
+    sigaction(signal, nullptr, &now);
+    if (now.sa_handler != ProgramHandler)
+      lost << QString::fromLatin1(sigabbrev_np(signal));
+  }
+  return lost;
+}
+
 } // namespace
 
 class TestIbx : public QObject {
@@ -39,7 +82,10 @@ class TestIbx : public QObject {
 private slots:
   void initTestCase();
   void missingLibrary();
+  void signalHandlingKept();
   void connectAndDisconnect();
+  void environmentCredentials_data();
+  void environmentCredentials();
   void connectFailure_data();
   void connectFailure();
   void databaseNameWhileConnected();
@@ -70,6 +116,33 @@ void TestIbx::missingLibrary() {
   }
   TIBDatabase db; // the real library loads again
   QVERIFY(!db.Connected());
+}
+
+// The library puts its own handlers in place once per process, on its first
+// attach: this test comes before every other attach here.
+void TestIbx::signalHandlingKept() {
+  REQUIRE_FIREBIRD();
+  struct sigaction inherited[std::size(kEndSignals)];
+  for (size_t i = 0; i < std::size(kEndSignals); ++i) {
+    sigaction(kEndSignals[i], nullptr, &inherited[i]);
+    QVERIFY2(!InClientLibrary(inherited[i]), "an attach came before this test");
+    signal(kEndSignals[i], ProgramHandler);
+  }
+  int afterConnect = 0;
+  auto db = MakeTestDatabase(&afterConnect);
+  QVERIFY_THROWS_NO_EXCEPTION(db->SetConnected(true));
+  QCOMPARE(SignalsNotKept(), QStringList());
+  QVERIFY_THROWS_NO_EXCEPTION(db->SetConnected(false));
+  QCOMPARE(SignalsNotKept(), QStringList());
+  auto wrong = MakeDatabase(kTestDatabase, TestCredentials().user, "wrong",
+                            &afterConnect);
+  QVERIFY_THROWS_EXCEPTION(EIBInterBaseError, wrong->SetConnected(true));
+  QCOMPARE(SignalsNotKept(), QStringList());
+  QVERIFY_THROWS_NO_EXCEPTION(db->SetConnected(true));
+  db.reset(); // the detach of the destructor
+  QCOMPARE(SignalsNotKept(), QStringList());
+  for (size_t i = 0; i < std::size(kEndSignals); ++i)
+    sigaction(kEndSignals[i], &inherited[i], nullptr);
 }
 
 void TestIbx::connectAndDisconnect() {
@@ -144,6 +217,46 @@ void TestIbx::connectFailure() {
   QCOMPARE(afterConnect, 0);
   QVERIFY(!db->Connected());
   QCOMPARE(ServerAttachmentCount(), 0);
+}
+
+void TestIbx::environmentCredentials_data() {
+  QTest::addColumn<QStringList>("params");
+  QTest::addColumn<bool>("connects");
+  QTest::newRow("no params") << QStringList() << false;
+  QTest::newRow("user, no password line")
+      << QStringList({"user_name=@"}) << false;
+  QTest::newRow("user, empty password")
+      << QStringList({"user_name=@", "password="}) << false;
+  QTest::newRow("password, no user line")
+      << QStringList({"password=*"}) << false;
+  QTest::newRow("both given")
+      << QStringList({"user_name=@", "password=*"}) << true;
+}
+
+// With working credentials in ISC_USER and ISC_PASSWORD, only what Params
+// holds counts. In params, @ stands for the test user, * for its password.
+void TestIbx::environmentCredentials() {
+  QFETCH(QStringList, params);
+  QFETCH(bool, connects);
+  REQUIRE_FIREBIRD();
+  const FirebirdCredentials credentials = TestCredentials();
+  EnvironmentCredentials environment(credentials);
+  TIBDatabase db;
+  db.SetDatabaseName(kTestDatabase);
+  db.SQLDialect = 1;
+  for (QString line : params)
+    db.Params().Add(
+        line.replace('@', QString::fromStdString(credentials.user))
+            .replace('*', QString::fromStdString(credentials.password))
+            .toStdString());
+  try {
+    db.SetConnected(true);
+    QVERIFY2(connects, "connected with the environment's credentials");
+  } catch (const EIBInterBaseError &e) {
+    QVERIFY2(!connects, e.what());
+  }
+  QCOMPARE(db.Connected(), connects);
+  QCOMPARE(ServerAttachmentCount(), connects ? 1 : 0);
 }
 
 void TestIbx::databaseNameWhileConnected() {

@@ -1,8 +1,10 @@
 #include "GuiSupport.h"
 
+#include "DriveC.h"
 #include "U_Adiciona.h"
 #include "U_Orvalex.h"
 #include "rtl/CodePage.h"
+#include "rtl/Files.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -74,6 +76,10 @@ void WithModal(const std::function<void()> &open,
 }
 
 void StartProgramWindows() {
+  // Start-up hands the file layer its drive C: first (a TempDriveC may have
+  // done so already).
+  if (DriveCFolder().empty())
+    SetDriveCFolder(ChooseDriveCFolder());
   Application->CreateForm(Frm_Conecte);
   Application->CreateForm(FrmAdiciona);
   Frm_Conecte->Show();

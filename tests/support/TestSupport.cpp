@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "rtl/Files.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -10,7 +12,11 @@ TempDriveC::TempDriveC() : dir_(std::make_unique<QTemporaryDir>()) {
   hadOld_ = qEnvironmentVariableIsSet("ORVALEX_DRIVE_C");
   oldValue_ = qgetenv("ORVALEX_DRIVE_C");
   QDir(dir_->path()).mkpath("Brenix");
+  // The program chooses its drive C: from the variable at start-up; this
+  // process hands it to the file layer itself.
   qputenv("ORVALEX_DRIVE_C", dir_->path().toLocal8Bit());
+  oldFolder_ = DriveCFolder();
+  SetDriveCFolder(dir_->path().toStdString());
 }
 
 TempDriveC::~TempDriveC() {
@@ -18,6 +24,7 @@ TempDriveC::~TempDriveC() {
     qputenv("ORVALEX_DRIVE_C", oldValue_);
   else
     qunsetenv("ORVALEX_DRIVE_C");
+  SetDriveCFolder(oldFolder_);
 }
 
 QString TempDriveC::root() const { return dir_->path(); }

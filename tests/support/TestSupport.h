@@ -11,8 +11,9 @@
 #include <functional>
 #include <memory>
 
-// A drive C: of its own for one test: ORVALEX_DRIVE_C points into a
-// temporary folder that holds an empty Brenix folder.
+// A drive C: of its own for one test: ORVALEX_DRIVE_C (for the programs a
+// test starts) and the file layer's drive C: folder (for this one) point
+// into a temporary folder that holds an empty Brenix folder.
 class TempDriveC {
 public:
   TempDriveC();
@@ -27,6 +28,7 @@ private:
   std::unique_ptr<QTemporaryDir> dir_;
   QByteArray oldValue_;
   bool hadOld_;
+  std::string oldFolder_;
 };
 
 // A deadline for what another program has to do, generous enough for a
