@@ -17,7 +17,7 @@ public:
   explicit TFrm_Conecte(QWidget *owner);
   ~TFrm_Conecte() override;
 
-  // Made after the visible controls, as the description orders them.
+  // Made after the visible controls: the client library loads with it.
   std::unique_ptr<TIBDatabase> DB_Brenix;
   std::unique_ptr<TIBTransaction> Trans_Brenix;
 
@@ -45,7 +45,7 @@ public Q_SLOTS:
   void SpeedButton3Click();
 
 private:
-  // The host of the selected station; empty with none selected.
+  // The host of the station chosen in CBRadios; empty with none chosen.
   AnsiString SelectedHost();
   // True, after telling the user, when the station list could not be read:
   // the lists then lack the file's stations, and a save would remove them.
