@@ -1,14 +1,19 @@
 // The committed glyph bitmaps and icon, our readers of the two formats
 // (held against Qt's own), the loader that cuts glyphs and makes their
 // bottom-left colour transparent, and the icon the program's windows show.
+#include "GuiSupport.h"
 #include "TestSupport.h"
+#include "U_Adiciona.h"
+#include "U_Orvalex.h"
 #include "WindowIcon.h"
 #include "XDisplay.h"
 #include "vcl/AppIcon.h"
 #include "vcl/Forms.h"
 #include "vcl/Glyph.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
@@ -101,6 +106,39 @@ QByteArray MakeBitmap(int width, int height, int bpp, int colours,
   return b;
 }
 
+// What a window shows, control by control: class, name, place, state, text,
+// font and the glyph's pixels, to hold two instances side by side.
+QStringList Looks(QWidget *window) {
+  QStringList out{window->windowTitle(),
+                  QString("%1x%2").arg(window->width()).arg(window->height())};
+  for (QWidget *w : window->findChildren<QWidget *>()) {
+    const QRect g = w->geometry();
+    QString line = QString("%1 %2 %3,%4,%5,%6 %7%8 px%9%10")
+                       .arg(w->metaObject()->className(), w->objectName())
+                       .arg(g.x())
+                       .arg(g.y())
+                       .arg(g.width())
+                       .arg(g.height())
+                       .arg(w->isVisibleTo(window) ? "shown" : "hidden")
+                       .arg(w->isEnabled() ? "" : " disabled")
+                       .arg(w->font().pixelSize())
+                       .arg(w->font().bold() ? " bold" : "");
+    if (auto *b = qobject_cast<QAbstractButton *>(w)) {
+      const QImage glyph = b->icon()
+                               .pixmap(b->iconSize())
+                               .toImage()
+                               .convertToFormat(QImage::Format_ARGB32);
+      line += " \"" + b->text() + "\" " +
+              QCryptographicHash::hash(
+                  QByteArrayView(glyph.constBits(), glyph.sizeInBytes()),
+                  QCryptographicHash::Md5)
+                  .toHex();
+    }
+    out << line;
+  }
+  return out;
+}
+
 const QByteArray kMainCaption =
     "Configurar a conex\xC3\xA3o com o Banco de Dados"; // UTF-8
 
@@ -133,6 +171,7 @@ private slots:
   void refusedIcons();
   void applicationIcon();
   void programWindowShowsIcon();
+  void dialogMadeAtStartUpShownLater();
 };
 
 void TestGlyphs::table() {
@@ -501,6 +540,45 @@ void TestGlyphs::programWindowShowsIcon() {
       if (qAlpha(got))
         QCOMPARE(got & 0xffffff, want.pixel(x, y) & 0xffffff);
     }
+}
+
+// The dialog made at start-up builds its controls and glyphs only when it is
+// first shown; shown after all, it looks and acts as one made by a command.
+void TestGlyphs::dialogMadeAtStartUpShownLater() {
+  TempDriveC drive;
+  drive.write("Radios.txt", "Alfa-alfa.example\r\nBeta-beta.example\r\n");
+  drive.write("Base.ini", "beta.example:\\Brenix\\Brenixdb\\Brenixdb.gdb\r\n");
+  TApplication application;
+  Application->CreateForm(Frm_Conecte);
+  Application->CreateForm(FrmAdiciona);
+  TFrmAdiciona *atStartUp = FrmAdiciona;
+  Frm_Conecte->Show();
+  Application->CreateForm(FrmAdiciona);
+  TFrmAdiciona *later = FrmAdiciona;
+
+  // Looked at while open, judged once closed: a failure leaves no dialog
+  // open.
+  QList<QStringList> looks;
+  for (TFrmAdiciona *dialog : {atStartUp, later}) {
+    dialog->Mode = "Alterar";
+    WithModal([&] { dialog->ShowModal(); },
+              [&](QWidget *modal) {
+                if (modal == dialog)
+                  looks << Looks(dialog);
+                if (auto *close =
+                        modal->findChild<QAbstractButton *>("BitBtn2"))
+                  close->click();
+              });
+    QVERIFY(!dialog->isVisible());
+  }
+  QCOMPARE(looks.size(), 2);
+  QVERIFY(looks[0].size() > 8);
+  QCOMPARE(looks[0], looks[1]);
+  // Edit mode: "Gravar" in place of "Adicionar", each with its glyph.
+  QVERIFY(!atStartUp->BAdicionar->isVisibleTo(atStartUp));
+  QVERIFY(atStartUp->BGravar->isVisibleTo(atStartUp));
+  QVERIFY(!atStartUp->BGravar->icon().isNull());
+  Application->DestroyForms();
 }
 
 int main(int argc, char **argv) {
