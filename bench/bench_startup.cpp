@@ -14,8 +14,9 @@
 // _NET_WM_PID is the child's. The bench then sends the window the close
 // request, and the peak memory is the ended child's ru_maxrss: the peak of
 // its whole run, the first drawing of the window included (the bare window
-// draws its texts only then, the program partly before the map). The VmHWM
-// at the map is printed too. The two programs
+// draws its texts only then, the program partly before the map). Printed
+// too: the time on a processor until the map (which a busy machine does
+// not stretch) and the VmHWM at the map. The two programs
 // alternate, and which goes first alternates too, so that a drift of the
 // machine touches both alike; one unrecorded run of each warms the caches.
 //
@@ -55,6 +56,7 @@ using Clock = std::chrono::steady_clock;
 
 struct Run {
   double ms = 0;
+  double cpuMs = 0;  // on a processor until the map, all threads
   long mappedKb = 0; // VmHWM when the window was mapped
   long peakKb = 0;   // the peak of the whole run, drawing and end included
 };
@@ -96,6 +98,23 @@ bool IsWindowOf(Display *dpy, Window w, pid_t pid) {
       XFree(children);
   }
   return found;
+}
+
+// The time the process's threads have spent on a processor, from the
+// scheduler's own count: unlike the wall time, it does not grow while other
+// programs hold the processors.
+double CpuMs(pid_t pid) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  double ns = 0;
+  for (const auto &task :
+       fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream stat(task.path() / "schedstat");
+    double onCpu = 0;
+    if (stat >> onCpu)
+      ns += onCpu;
+  }
+  return ns / 1e6;
 }
 
 long VmHwmKb(pid_t pid) {
@@ -167,9 +186,11 @@ std::optional<Run> TimeStart(Display *dpy, const std::string &program) {
       XNextEvent(dpy, &ev);
       if (ev.type == MapNotify && IsWindowOf(dpy, ev.xmap.window, pid)) {
         const Clock::time_point mapped = Clock::now();
-        run = Run{
-            std::chrono::duration<double, std::milli>(mapped - start).count(),
-            VmHwmKb(pid)};
+        run = Run{};
+        run->ms =
+            std::chrono::duration<double, std::milli>(mapped - start).count();
+        run->cpuMs = CpuMs(pid);
+        run->mappedKb = VmHwmKb(pid);
         window = ev.xmap.window;
       }
     }
@@ -237,17 +258,18 @@ bool MakeDemoDrive(std::string &folder) {
 }
 
 struct Figures {
-  double ms, mappedKb, peakKb;
+  double ms, cpuMs, mappedKb, peakKb;
 };
 
 Figures Medians(const std::vector<Run> &runs) {
-  std::vector<double> ms, mapped, peak;
+  std::vector<double> ms, cpu, mapped, peak;
   for (const Run &r : runs) {
     ms.push_back(r.ms);
+    cpu.push_back(r.cpuMs);
     mapped.push_back(static_cast<double>(r.mappedKb));
     peak.push_back(static_cast<double>(r.peakKb));
   }
-  return {Median(ms), Median(mapped), Median(peak)};
+  return {Median(ms), Median(cpu), Median(mapped), Median(peak)};
 }
 
 int Once(const std::string &program) {
@@ -258,8 +280,9 @@ int Once(const std::string &program) {
   XCloseDisplay(dpy);
   if (!run)
     return 2;
-  std::printf("%.1f ms, peak %ld kB, VmHWM at the map %ld kB\n", run->ms,
-              run->peakKb, run->mappedKb);
+  std::printf("%.1f ms, on a processor %.1f ms, peak %ld kB, VmHWM at the "
+              "map %ld kB\n",
+              run->ms, run->cpuMs, run->peakKb, run->mappedKb);
   return 0;
 }
 
@@ -322,16 +345,18 @@ int main(int argc, char **argv) {
   const double timeRatio = p.ms / y.ms;
   const double memoryRatio = p.peakKb / y.peakKb;
   std::printf("runs: %d of each, alternating; medians\n", runs);
-  std::printf("             start to map   peak memory   (VmHWM at the map)\n");
-  std::printf("Orvalex:     %9.1f ms   %8.0f kB   (%8.0f kB)\n", p.ms, p.peakKb,
-              p.mappedKb);
-  std::printf("bare window: %9.1f ms   %8.0f kB   (%8.0f kB)\n", y.ms, y.peakKb,
-              y.mappedKb);
+  std::printf("             start to map   peak memory   (on a processor "
+              "until the map, VmHWM at the map)\n");
+  std::printf("Orvalex:     %9.1f ms   %8.0f kB   (%6.1f ms, %8.0f kB)\n", p.ms,
+              p.peakKb, p.cpuMs, p.mappedKb);
+  std::printf("bare window: %9.1f ms   %8.0f kB   (%6.1f ms, %8.0f kB)\n", y.ms,
+              y.peakKb, y.cpuMs, y.mappedKb);
   std::printf("ratio start-up time Orvalex / bare: %.2f (target <= %.2f)\n",
               timeRatio, kTarget);
   std::printf("ratio peak memory Orvalex / bare:   %.2f (target <= %.2f)\n",
               memoryRatio, kTarget);
-  std::printf("(ratio VmHWM at the map:            %.2f)\n",
-              p.mappedKb / y.mappedKb);
+  std::printf("(ratios on a processor until the map: %.2f, VmHWM at the "
+              "map: %.2f)\n",
+              p.cpuMs / y.cpuMs, p.mappedKb / y.mappedKb);
   return timeRatio <= kTarget && memoryRatio <= kTarget ? 0 : 1;
 }
