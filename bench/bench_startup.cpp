@@ -5,8 +5,9 @@
 //   xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" bench_startup [runs]
 //       runs: default 25, at least 21, of each program
 //   bench_startup --once PROGRAM
-//       one start of PROGRAM, to be timed from outside; ends once its window
-//       is on the screen
+//       one start of PROGRAM, to be timed from outside; prints its figures
+//       and ends once PROGRAM, its window mapped, has ended on the close
+//       request
 //
 // A run lasts from just before the process is spawned until the X server
 // reports its top-level window mapped: the bench watches the root window
