@@ -11,7 +11,7 @@ int main(int argc, char **argv) {
   // The program takes no arguments; Qt gets none to read either.
   int qtArgc = argc > 0 ? 1 : 0;
   QApplication qapp(qtArgc, argv);
-  TApplication app;
+  TApplication app(QStringLiteral(":/MAINICON.ico"));
   try {
     Application->Initialize();
     // Before any file is looked at: without a home there is no drive C:.

@@ -12,9 +12,23 @@ const AnsiString kHostTooLong =
     "O DNS da emissora pode ter no m\xE1ximo 45 caracteres.";
 } // namespace
 
-TFrmAdiciona::TFrmAdiciona(QWidget *owner) : TForm(owner) {
-  setupUi(this);
+// The instance made at start-up, before the main window is on the screen,
+// is never shown: it builds its controls only if it is shown after all. An
+// instance made later gets its texts before it is shown, so it builds them
+// at once. Until then the controls are null.
+TFrmAdiciona::TFrmAdiciona(QWidget *owner) : TForm(owner), Ui::TFrmAdiciona() {
+  const TForm *main = Application ? Application->MainForm() : nullptr;
+  if (main && !main->isVisible())
+    connect(this, &TForm::OnShow, this, &TFrmAdiciona::BuildOnFirstShow,
+            Qt::SingleShotConnection);
+  else
+    setupUi(this);
   DoCreate();
+}
+
+void TFrmAdiciona::BuildOnFirstShow() {
+  setupUi(this);
+  FormShow(); // bound by setupUi, too late for the showing under way
 }
 
 void TFrmAdiciona::FormShow() {

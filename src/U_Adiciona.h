@@ -19,6 +19,7 @@ public Q_SLOTS:
   void BitBtn2Click();
 
 private:
+  void BuildOnFirstShow();
   bool EditMode() const { return Mode == "Alterar"; }
   // Refuses what the station file could not give back as typed.
   bool Acceptable();

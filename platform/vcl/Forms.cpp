@@ -1,6 +1,6 @@
 #include "Forms.h"
 
-#include "Glyph.h"
+#include "AppIcon.h"
 #include "rtl/CodePage.h"
 
 #include <QApplication>
@@ -130,13 +130,15 @@ AnsiString ApplicationTitleFromPath(const AnsiString &programFile) {
   return name;
 }
 
-TApplication::TApplication() : title_(ApplicationTitleFromPath(ProgramFile())) {
+TApplication::TApplication(const QString &icon)
+    : title_(ApplicationTitleFromPath(ProgramFile())) {
   Application = this;
   if (!Screen)
     Screen = new TScreen;
   qApp->setQuitOnLastWindowClosed(false);
   qApp->setApplicationDisplayName(QString());
-  qApp->setWindowIcon(ApplicationIcon());
+  if (!icon.isEmpty())
+    qApp->setWindowIcon(LoadApplicationIcon(icon));
   // The window descriptions name a font that Linux lacks.
   QFont::insertSubstitution("MS Sans Serif", "DejaVu Sans");
 }

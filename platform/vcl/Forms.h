@@ -62,8 +62,10 @@ private:
 
 class TApplication {
 public:
-  // Needs the QApplication; derives the title from the program file.
-  TApplication();
+  // Needs the QApplication; derives the title from the program file. icon:
+  // the program's icon file or resource (.ico), which the task bar and every
+  // window's title bar show; none when empty.
+  explicit TApplication(const QString &icon = QString());
   ~TApplication();
 
   const AnsiString &Title() const { return title_; }
