@@ -8,9 +8,12 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QFont>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+
+#include <algorithm>
 
 TApplication *Application = nullptr;
 TScreen *Screen = nullptr;
@@ -68,8 +71,6 @@ void TForm::setFontHeight(int height) {
   setFont(f);
 }
 
-void TForm::DoCreate() { Q_EMIT OnCreate(); }
-
 void TForm::CentreOnScreen() {
   QScreen *screen = QGuiApplication::primaryScreen();
   if (!screen)
@@ -79,9 +80,64 @@ void TForm::CentreOnScreen() {
   move(area.center() - QPoint(size.width() / 2, size.height() / 2));
 }
 
+void TForm::DoCreate() {
+  // Controls that carry a TabOrder are visited by Tab in that order, each
+  // parent's own controls before the next sibling of that parent.
+  CollectTabOrder(this, tabOrder_);
+  for (size_t i = 1; i < tabOrder_.size(); ++i)
+    setTabOrder(tabOrder_[i - 1], tabOrder_[i]);
+  Q_EMIT OnCreate();
+}
+
+void TForm::CollectTabOrder(QWidget *parent, std::vector<QWidget *> &out) {
+  std::vector<std::pair<int, QWidget *>> own;
+  for (QObject *child : parent->children()) {
+    auto *w = qobject_cast<QWidget *>(child);
+    if (!w || w->isWindow())
+      continue;
+    const QVariant order = w->property("TabOrder");
+    if (order.isValid())
+      own.emplace_back(order.toInt(), w);
+  }
+  std::stable_sort(own.begin(), own.end(), [](const auto &a, const auto &b) {
+    return a.first < b.first;
+  });
+  for (const auto &entry : own) {
+    out.push_back(entry.second);
+    CollectTabOrder(entry.second, out);
+  }
+}
+
+// The first control that Tab would reach: by TabOrder where the description
+// gives one, else by the focus chain, which then starts at the first control
+// made.
+QWidget *TForm::FirstTabStop() const {
+  auto takesTab = [this](QWidget *w) {
+    return (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() &&
+           w->isVisibleTo(this) && w->window() == this;
+  };
+  for (QWidget *w : tabOrder_)
+    if (takesTab(w))
+      return w;
+  if (!tabOrder_.empty())
+    return nullptr;
+  for (QWidget *w = nextInFocusChain(); w && w != this;
+       w = w->nextInFocusChain())
+    if (takesTab(w))
+      return w;
+  return nullptr;
+}
+
 void TForm::Show() {
   Q_EMIT OnShow();
   CentreOnScreen();
+  // A shown window starts on its first tab stop, an edit with its text
+  // selected as when Tab reaches it, so that typing at once replaces it.
+  if (QWidget *first = FirstTabStop()) {
+    first->setFocus(Qt::TabFocusReason);
+    if (auto *edit = qobject_cast<QLineEdit *>(first))
+      edit->selectAll();
+  }
   show();
 }
 

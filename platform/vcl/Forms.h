@@ -56,6 +56,9 @@ protected:
 
 private:
   void CentreOnScreen();
+  QWidget *FirstTabStop() const;
+  static void CollectTabOrder(QWidget *parent, std::vector<QWidget *> &out);
+  std::vector<QWidget *> tabOrder_;
   int modalResult_ = 0;
   class QEventLoop *modalLoop_ = nullptr;
 };

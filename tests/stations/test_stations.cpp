@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 #include "U_Adiciona.h"
 #include "U_Orvalex.h"
+#include "XDisplay.h"
 #include "rtl/CodePage.h"
 #include "vcl/Forms.h"
 
@@ -137,6 +138,25 @@ void Type(QLineEdit *edit, const QString &text) {
   }
 }
 
+// Clicks the main window's command button through the X server, as the
+// mouse does, and runs `act` on the station dialog that opens.
+void ClickIntoDialog(QWidget *command,
+                     const std::function<void(TFrmAdiciona *)> &act) {
+  TFrm_Conecte *w = Frm_Conecte;
+  QVERIFY(QTest::qWaitForWindowExposed(w));
+  const QPoint at = command->mapToGlobal(command->rect().center());
+  bool done = false;
+  InDialog(
+      [&] {
+        QVERIFY(ClickScreenPoint(at.x(), at.y()));
+        QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+      },
+      [&](TFrmAdiciona *d) {
+        act(d);
+        done = true;
+      });
+}
+
 void CheckProgramBox(const BoxRecord &box, const AnsiString &text) {
   QCOMPARE(box.kind, QString("message"));
   QCOMPARE(box.caption, Application->Title());
@@ -177,6 +197,8 @@ private Q_SLOTS:
   void refusedTexts_data();
   void refusedTexts();
   void editsHoldAtMost4095();
+  void typedAtOnce_data();
+  void typedAtOnce();
   void editStation_data();
   void editStation();
   void editWithoutSelection();
@@ -469,7 +491,7 @@ void TestStations::dialogLayout() {
 
              d->activateWindow();
              QVERIFY(QTest::qWaitForWindowActive(d));
-             d->EdNome->setFocus();
+             // The name has the focus from the start.
              QTRY_COMPARE(QApplication::focusWidget(), d->EdNome);
              QStringList order{QApplication::focusWidget()->objectName()};
              for (int i = 1; i <= tabOrder.size(); ++i) {
@@ -627,6 +649,52 @@ void TestStations::editsHoldAtMost4095() {
   QCOMPARE(boxes.boxes.size(), size_t(0));
   QCOMPARE(drive.read("Radios.txt"),
            QByteArray(4095, 'n') + "-long.example\r\n");
+  EndProgramWindows();
+}
+
+void TestStations::typedAtOnce_data() {
+  QTest::addColumn<bool>("edit");
+  QTest::addColumn<QByteArray>("name");
+  QTest::addColumn<QByteArray>("host");
+  QTest::addColumn<int>("tabs"); // from the host to the button
+  QTest::addColumn<QByteArray>("after");
+  QTest::newRow("add: +, name, Tab, host, Tab, Space")
+      << false << QByteArray("Radio Nova") << QByteArray("nova.example") << 1
+      << kThree + "Radio Nova-nova.example\r\n";
+  QTest::newRow("edit: name, Tab, host, Tab, Tab, Space")
+      << true << QByteArray("Beta FM") << QByteArray("fm.example") << 2
+      << QByteArray("Alfa-alfa.example\r\n"
+                    "Beta FM-fm.example\r\n"
+                    "Gama-gama.example\r\n");
+}
+
+// The dialog opened by its button takes what is typed at once: the focus
+// starts on the name, and an edit's text is replaced as after a Tab.
+void TestStations::typedAtOnce() {
+  QFETCH(bool, edit);
+  QFETCH(QByteArray, name);
+  QFETCH(QByteArray, host);
+  QFETCH(int, tabs);
+  QFETCH(QByteArray, after);
+  TempDriveC drive;
+  drive.write("Radios.txt", kThree);
+  drive.write("Base.ini", BaseIni("beta.example"));
+  BoxAnswerer boxes;
+  StartProgramWindows();
+  TSpeedButton *command =
+      edit ? Frm_Conecte->SpeedButton2 : Frm_Conecte->SpeedButton1;
+  ClickIntoDialog(command, [&](TFrmAdiciona *d) {
+    QVERIFY(QTest::qWaitForWindowActive(d));
+    QVERIFY(TypeText(name));
+    QVERIFY(PressKey("Tab"));
+    QVERIFY(TypeText(host));
+    for (int i = 0; i < tabs; ++i)
+      QVERIFY(PressKey("Tab"));
+    QVERIFY(PressKey("space"));
+    QTRY_VERIFY_WITH_TIMEOUT(!d->isVisible(), 10000);
+  });
+  QCOMPARE(boxes.boxes.size(), size_t(0));
+  QCOMPARE(drive.read("Radios.txt"), after);
   EndProgramWindows();
 }
 
