@@ -5,6 +5,7 @@
 
 #include <QKeyEvent>
 #include <QPainter>
+#include <QRegularExpression>
 
 namespace {
 
@@ -194,7 +195,30 @@ void TComboBox::BackSpace() {
 
 // --- TEdit -----------------------------------------------------------------
 
-TEdit::TEdit(QWidget *parent) : QLineEdit(parent) {}
+TEdit::TEdit(QWidget *parent) : QLineEdit(parent) {
+  connect(this, &QLineEdit::textChanged, this,
+          [this](const QString &text) { before_ = text; });
+  // textEdited comes before textChanged, so before_ is still the old text.
+  connect(this, &QLineEdit::textEdited, this, &TEdit::CutAtLineBreak);
+}
+
+// Only typing, a paste or a drop changes the text this way. The inserted
+// part ends at the caret; what follows the caret is the old text's end.
+void TEdit::CutAtLineBreak(const QString &edited) {
+  const int caret = cursorPosition();
+  const int tail = static_cast<int>(edited.size()) - caret;
+  const int room = static_cast<int>(before_.size()) - tail;
+  int start = 0;
+  while (start < caret && start < room && edited[start] == before_[start])
+    ++start;
+  const QString inserted = edited.mid(start, caret - start);
+  const qsizetype lineBreak = inserted.indexOf(QRegularExpression("[\r\n]"));
+  if (lineBreak < 0)
+    return;
+  const QString kept = inserted.left(lineBreak);
+  setText(edited.left(start) + kept + edited.mid(caret));
+  setCursorPosition(start + static_cast<int>(kept.size()));
+}
 
 AnsiString TEdit::Text() const { return UnicodeToAnsi(text()); }
 

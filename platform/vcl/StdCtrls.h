@@ -65,6 +65,8 @@ private:
   TComboBoxStrings items_;
 };
 
+// A single-line edit: text put in by the user (a paste, a drop) keeps only
+// what comes before its first line break.
 class TEdit : public QLineEdit {
   Q_OBJECT
 
@@ -73,6 +75,10 @@ public:
   AnsiString Text() const;
   void SetText(const AnsiString &text);
   void setFontHeight(int height);
+
+private:
+  void CutAtLineBreak(const QString &edited);
+  QString before_; // the text before the user's last change
 };
 
 // A label sized to its text.

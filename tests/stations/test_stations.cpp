@@ -10,6 +10,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QSignalSpy>
 #include <QtTest>
@@ -30,6 +31,10 @@ const QByteArray kThree = "Alfa-alfa.example\r\n"
 
 // "Esta emissora já está cadastrada!" in the ANSI code page.
 const AnsiString kListed = "Esta emissora j\xE1 est\xE1 cadastrada!";
+const AnsiString kControlCharacter =
+    "O nome e o DNS da emissora n\xE3o podem conter caracteres de controle, "
+    "como quebras de linha ou tabula\xE7\xF5"
+    "es.";
 
 QByteArray BaseIni(const QByteArray &host) {
   return host + ":\\Brenix\\Brenixdb\\Brenixdb.gdb\r\n";
@@ -199,6 +204,8 @@ private Q_SLOTS:
   void editsHoldAtMost4095();
   void typedAtOnce_data();
   void typedAtOnce();
+  void pasteIntoEdits_data();
+  void pasteIntoEdits();
   void editStation_data();
   void editStation();
   void editWithoutSelection();
@@ -695,6 +702,114 @@ void TestStations::typedAtOnce() {
   });
   QCOMPARE(boxes.boxes.size(), size_t(0));
   QCOMPARE(drive.read("Radios.txt"), after);
+  EndProgramWindows();
+}
+
+void TestStations::pasteIntoEdits_data() {
+  QTest::addColumn<bool>("intoHost"); // else into the name
+  QTest::addColumn<QString>("clipboard");
+  QTest::addColumn<QString>("kept");    // what the edit holds afterwards
+  QTest::addColumn<QByteArray>("line"); // null: refused
+  const QString lf = "\n", cr = "\r";
+  struct Row {
+    const char *tag;
+    bool intoHost;
+    QString clipboard, kept;
+    QByteArray line;
+  } rows[] = {
+      {"name, LF at the end", false, "Nova" + lf, "Nova",
+       "Nova-nova.example\r\n"},
+      {"name, CR LF and an invented station", false, "x" + cr + lf + "X-evil",
+       "x", "x-nova.example\r\n"},
+      {"name, lone CR", false, "Nova" + cr + "FM", "Nova",
+       "Nova-nova.example\r\n"},
+      {"name beginning with CR", false, cr + "Nova", "", "-nova.example\r\n"},
+      {"host, LF at the end", true, "h1" + lf, "h1", "Nova-h1\r\n"},
+      {"host, CR LF and an invented station", true, "h1" + cr + lf + "X-evil",
+       "h1", "Nova-h1\r\n"},
+      {"host, lone CR", true, "h1" + cr + "h2", "h1", "Nova-h1\r\n"},
+      {"name with Ctrl-Z first",
+       false,
+       QChar(26) + QString("Nova"),
+       QChar(26) + QString("Nova"),
+       {}},
+      {"name with NUL",
+       false,
+       "No" + QString(QChar(0)) + "va",
+       "No" + QString(QChar(0)) + "va",
+       {}},
+      {"name with Tab", false, "No\tva", "No\tva", {}},
+      {"host with Ctrl-Z",
+       true,
+       "h" + QString(QChar(26)) + "1",
+       "h" + QString(QChar(26)) + "1",
+       {}},
+      {"host with NUL",
+       true,
+       "h" + QString(QChar(0)) + "1",
+       "h" + QString(QChar(0)) + "1",
+       {}},
+      {"host with Tab", true, "h\t1", "h\t1", {}},
+  };
+  for (const Row &r : rows)
+    QTest::newRow(r.tag) << r.intoHost << r.clipboard << r.kept << r.line;
+}
+
+// Text comes into the dialog through the clipboard and Ctrl+V, as from
+// another program; Radios.txt never gets a line break or a control
+// character from it.
+void TestStations::pasteIntoEdits() {
+  QFETCH(bool, intoHost);
+  QFETCH(QString, clipboard);
+  QFETCH(QString, kept);
+  QFETCH(QByteArray, line);
+  TempDriveC drive;
+  drive.write("Radios.txt", kThree);
+  Age(drive.path("Radios.txt"));
+  const Stamp oldStamp = StampOf(drive.path("Radios.txt"));
+  BoxAnswerer boxes;
+  StartProgramWindows();
+  ClickIntoDialog(Frm_Conecte->SpeedButton1, [&](TFrmAdiciona *d) {
+    QVERIFY(QTest::qWaitForWindowActive(d));
+    auto paste = [&] {
+      QGuiApplication::clipboard()->setText(clipboard);
+      QTRY_COMPARE(QGuiApplication::clipboard()->text(), clipboard);
+      QVERIFY(PressKey("v", kControl));
+    };
+    if (intoHost)
+      QVERIFY(TypeText("Nova"));
+    else
+      paste();
+    QVERIFY(PressKey("Tab"));
+    if (intoHost)
+      paste();
+    else
+      QVERIFY(TypeText("nova.example"));
+    TEdit *pasted = intoHost ? d->EdDNS : d->EdNome;
+    QTRY_COMPARE(pasted->text(), kept);
+    QVERIFY(PressKey("Tab"));
+    QVERIFY(PressKey("space"));
+    if (line.isNull()) {
+      QTRY_COMPARE(boxes.boxes.size(), size_t(1));
+      QVERIFY(d->isVisible());
+      QCOMPARE(pasted->text(), kept);
+      QCOMPARE(d->EdNome->text(), intoHost ? QString("Nova") : kept);
+      QVERIFY(PressKey("Tab"));
+      QVERIFY(PressKey("space")); // Fechar
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!d->isVisible(), 10000);
+  });
+  if (line.isNull()) {
+    QCOMPARE(boxes.boxes.size(), size_t(1));
+    CheckProgramBox(boxes.boxes[0], kControlCharacter);
+    QCOMPARE(Items(Frm_Conecte->CBRadios),
+             QStringList({"Alfa", "Beta", "Gama"}));
+    QCOMPARE(drive.read("Radios.txt"), kThree);
+    QVERIFY(StampOf(drive.path("Radios.txt")) == oldStamp);
+  } else {
+    QCOMPARE(boxes.boxes.size(), size_t(0));
+    QCOMPARE(drive.read("Radios.txt"), kThree + line);
+  }
   EndProgramWindows();
 }
 
