@@ -57,6 +57,8 @@ private:
   friend class TComboBoxStrings;
   // Auto-completion, Backspace and Enter; true when the key was taken.
   bool HandleKey(QKeyEvent *key);
+  // A key of the dropped-down list; true when it was taken.
+  bool ListKey(QEvent *event);
   // Runs a change of the items without touching the edit field's text.
   template <class F> void KeepingText(int index, F change);
   bool AutoComplete(const QString &typed);

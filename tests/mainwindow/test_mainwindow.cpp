@@ -9,6 +9,7 @@
 #include "vcl/Forms.h"
 #include "win32/Windows.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QProcess>
 #include <QSignalSpy>
@@ -59,6 +60,8 @@ private Q_SLOTS:
   void comboTextEqualToItemChoosesNothing_data();
   void comboTextEqualToItemChoosesNothing();
   void comboItemList();
+  void comboDroppedDown_data();
+  void comboDroppedDown();
   void fecharEndsTheLoop_data();
   void fecharEndsTheLoop();
   void realProgramEndsOnCloseRequest();
@@ -374,6 +377,93 @@ void TestMainWindow::comboItemList() {
   box->Items().Clear();
   QCOMPARE(box->Items().Count(), 0);
   QCOMPARE(box->Text(), AnsiString("kept"));
+  EndProgramWindows();
+}
+
+void TestMainWindow::comboDroppedDown_data() {
+  QTest::addColumn<QString>("close");
+  QTest::newRow("Enter") << "Enter";
+  QTest::newRow("Tab") << "Tab";
+  QTest::newRow("click outside the list") << "click";
+}
+
+// With the list dropped down the keys act as with it closed, and closing it
+// keeps the selection. Keys come through the X server, as from a keyboard.
+void TestMainWindow::comboDroppedDown() {
+  QFETCH(QString, close);
+  TempDriveC drive;
+  StartProgramWindows();
+  TFrm_Conecte *w = Frm_Conecte;
+  for (const char *name : {"RADIO ALFA",
+                           "R\xE1"
+                           "dio Beta",
+                           "RADIO ALEGRIA"})
+    w->CBRadios->Items().Add(name);
+  for (const char *host : {"alfa.example", "beta.example", "alegria.example"})
+    w->CBDNS->Items().Add(host);
+  TComboBox *box = w->CBRadios;
+  QLineEdit *edit = box->lineEdit();
+  QWidget *list = box->view()->window();
+  QSignalSpy selects(box, &TComboBox::OnSelect);
+  w->activateWindow(); // as a window manager does with a new window
+  QVERIFY(QTest::qWaitForWindowActive(w));
+  QTRY_COMPARE(QApplication::focusWidget(), w->BitBtn1);
+  QVERIFY(PressKey("Tab"));
+  QVERIFY(PressKey("Tab"));
+  QTRY_VERIFY(box->isAncestorOf(QApplication::focusWidget()));
+  QVERIFY(PressKey("Down", kAlt));
+  QTRY_VERIFY(list->isVisible());
+
+  // Each step: the text, the selection, OnSelect so far, the host box.
+  auto check = [&](const QString &text, int index, int count, int hostIndex) {
+    QTRY_COMPARE(edit->text(), text);
+    QCOMPARE(box->ItemIndex(), index);
+    QCOMPARE(selects.count(), count);
+    QCOMPARE(w->CBDNS->ItemIndex(), hostIndex);
+    QVERIFY(list->isVisible());
+  };
+  QVERIFY(TypeText("ra"));
+  check("raDIO ALFA", 0, 1, 0);
+  QCOMPARE(edit->selectedText(), QString("DIO ALFA"));
+  QCOMPARE(w->CBDNS->Text(), AnsiString("alfa.example"));
+  QVERIFY(PressKey("Down"));
+  check(QString::fromUtf8("R\xC3\xA1"
+                          "dio Beta"),
+        1, 2, 1);
+  QVERIFY(PressKey("Up"));
+  check("RADIO ALFA", 0, 3, 0);
+  QVERIFY(PressKey("BackSpace"));
+  check("RADIO ALF", -1, 3, 0); // no selection, no OnSelect
+  QVERIFY(TypeText("e"));
+  check("RADIO ALFe", -1, 3, 0); // no item begins so: entered as typed
+  QVERIFY(PressKey("BackSpace"));
+  QVERIFY(TypeText("a"));
+  check("RADIO ALFa", 0, 4, 0); // as typed, and the rest of the item
+  QVERIFY(PressKey("Down"));
+  QVERIFY(PressKey("Down"));
+  check("RADIO ALEGRIA", 2, 6, 2);
+  QCOMPARE(w->CBDNS->Text(), AnsiString("alegria.example"));
+
+  if (close == "Enter") {
+    QVERIFY(PressKey("Return"));
+  } else if (close == "Tab") {
+    QVERIFY(PressKey("Tab"));
+  } else {
+    const QPoint outside =
+        w->Panel2->mapToGlobal(QPoint(w->Panel2->width() - 10, 10));
+    QVERIFY(!list->geometry().contains(outside));
+    QVERIFY(ClickScreenPoint(outside.x(), outside.y()));
+  }
+  QTRY_VERIFY(!list->isVisible());
+  QCOMPARE(box->ItemIndex(), 2);
+  QCOMPARE(edit->text(), QString("RADIO ALEGRIA"));
+  QCOMPARE(selects.count(), 6);
+  QCOMPARE(w->CBDNS->ItemIndex(), 2);
+  QWidget *focus = QApplication::focusWidget();
+  if (close == "Tab") // Tab goes on to the next tab stop as well
+    QTRY_VERIFY(w->CBDNS->isAncestorOf(QApplication::focusWidget()));
+  else
+    QVERIFY(box->isAncestorOf(focus));
   EndProgramWindows();
 }
 
