@@ -75,9 +75,12 @@ void TForm::CentreOnScreen() {
   QScreen *screen = QGuiApplication::primaryScreen();
   if (!screen)
     return;
-  QRect area = screen->geometry();
-  QSize size = frameGeometry().size();
-  move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+  // Half of what the screen has left over, rounded down, as the system
+  // centres a window: its outer frame, not only the client area.
+  const QRect area = screen->geometry();
+  const QSize size = frameGeometry().size();
+  move(area.left() + (area.width() - size.width()) / 2,
+       area.top() + (area.height() - size.height()) / 2);
 }
 
 void TForm::DoCreate() {

@@ -54,6 +54,7 @@ private Q_SLOTS:
   void startWithBaseIni();
   void baseIniHeldByAnotherProgram();
   void windowAtStart();
+  void windowsCentred();
   void tabOrder();
   void comboAutoCompletion();
   void comboBackspaceAndItemIndex();
@@ -223,6 +224,41 @@ void TestMainWindow::windowAtStart() {
   // The start-up dialog exists and stays hidden.
   QVERIFY(FrmAdiciona);
   QVERIFY(!FrmAdiciona->isVisible());
+  EndProgramWindows();
+}
+
+// Both windows sit where the system centres them: the screen's room left
+// over, halved and rounded down.
+void TestMainWindow::windowsCentred() {
+  const struct {
+    QSize screen;
+    QPoint main, dialog; // 400 x 144 and 265 x 141 without a frame
+  } known[] = {
+      {{1024, 768}, {312, 312}, {379, 313}},
+      {{1280, 1024}, {440, 440}, {507, 441}},
+  };
+  const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+  QPoint main, dialog(-1, -1);
+  for (const auto &k : known)
+    if (k.screen == screen) {
+      main = k.main;
+      dialog = k.dialog;
+    }
+  if (dialog.x() < 0)
+    QFAIL(qPrintable(QString("no places known for a %1 x %2 screen")
+                         .arg(screen.width())
+                         .arg(screen.height())));
+  TempDriveC drive;
+  StartProgramWindows();
+  QVERIFY(QTest::qWaitForWindowExposed(Frm_Conecte));
+  QCOMPARE(Frm_Conecte->frameGeometry().topLeft(), main);
+  QPoint shown;
+  WithModal([] { Frm_Conecte->SpeedButton1->click(); },
+            [&](QWidget *d) {
+              shown = d->frameGeometry().topLeft();
+              d->close();
+            });
+  QCOMPARE(shown, dialog);
   EndProgramWindows();
 }
 
