@@ -38,7 +38,6 @@ void PrepareBox(QMessageBox &box, const AnsiString &text,
   box.setWindowTitle(AnsiToUnicode(caption));
   box.setText(ScreenText(text));
   box.setTextFormat(Qt::PlainText);
-  box.setProperty("AnsiText", QByteArray::fromStdString(text));
 }
 
 // A box shows the ordinary arrow, also while the screen cursor is the
@@ -56,6 +55,13 @@ struct DefaultCursorWhileOpen {
   DefaultCursorWhileOpen(const DefaultCursorWhileOpen &) = delete;
   DefaultCursorWhileOpen &operator=(const DefaultCursorWhileOpen &) = delete;
 };
+
+int ExecBox(QMessageBox &box, TBoxKind kind, const AnsiString &text) {
+  DefaultCursorWhileOpen arrow;
+  if (Application && Application->BeforeBox)
+    Application->BeforeBox(&box, kind, text);
+  return box.exec();
+}
 
 } // namespace
 
@@ -241,44 +247,31 @@ void TApplication::Guard(const std::function<void()> &body) {
   }
 }
 
-int TApplication::Exec(QMessageBox &box) {
-  DefaultCursorWhileOpen arrow;
-  if (BeforeBox)
-    BeforeBox(&box);
-  return box.exec();
-}
-
 void TApplication::ShowException(const AnsiString &message) {
   QMessageBox box;
   PrepareBox(box, message, title_);
   box.setIcon(QMessageBox::Critical);
   box.setStandardButtons(QMessageBox::Ok);
-  box.setProperty("BoxKind", "error");
-  Exec(box);
+  ExecBox(box, TBoxKind::Error, message);
 }
 
 int TApplication::MessageBox(const AnsiString &text, const AnsiString &caption,
                              unsigned flags) {
   QMessageBox box;
   PrepareBox(box, text, caption);
-  if (flags & MB_ICONQUESTION)
-    box.setIcon(QMessageBox::Question);
-  else if (flags & MB_ICONSTOP)
-    box.setIcon(QMessageBox::Critical);
-  else
-    box.setIcon(QMessageBox::NoIcon);
+  box.setIcon(flags & MB_ICONQUESTION ? QMessageBox::Question
+                                      : QMessageBox::NoIcon);
   if ((flags & 0x0F) == MB_YESNO) {
     QPushButton *yes = box.addButton(QMessageBox::Yes);
     box.addButton(QMessageBox::No);
     box.setDefaultButton(yes);
-    box.setProperty("BoxKind", "question");
-    return Exec(box) == QMessageBox::Yes ? IDYES : IDNO;
+    return ExecBox(box, TBoxKind::Question, text) == QMessageBox::Yes ? IDYES
+                                                                      : IDNO;
   }
   QPushButton *ok = box.addButton(QMessageBox::Ok);
   box.setDefaultButton(ok);
   box.setEscapeButton(ok);
-  box.setProperty("BoxKind", "message");
-  Exec(box);
+  ExecBox(box, TBoxKind::Message, text);
   return 1;
 }
 
@@ -295,11 +288,7 @@ void StartupBox(const char *kind, const AnsiString &message) {
   PrepareBox(box, text, "Application Error");
   box.setIcon(QMessageBox::Critical);
   box.setStandardButtons(QMessageBox::Ok);
-  box.setProperty("BoxKind", "startup");
-  DefaultCursorWhileOpen arrow;
-  if (Application && Application->BeforeBox)
-    Application->BeforeBox(&box);
-  box.exec();
+  ExecBox(box, TBoxKind::Startup, text);
 }
 } // namespace
 
@@ -311,20 +300,17 @@ void ShowStartupError(const std::exception &e) {
   StartupBox("Exception", e.what());
 }
 
-AnsiString BoxText(const QMessageBox *box) {
-  return box->property("AnsiText").toByteArray().toStdString();
-}
-
 // --- TScreen ---------------------------------------------------------------
 
+// Only the hourglass is put over the controls' own cursors; another
+// override (a box's arrow, a drag) is left to whoever set it.
 void TScreen::SetCursor(int cursor) {
   if (cursor == cursor_)
     return;
-  while (QApplication::overrideCursor())
+  if (pushed_)
     QApplication::restoreOverrideCursor();
-  if (cursor == crHourGlass)
+  pushed_ = cursor == crHourGlass;
+  if (pushed_)
     QApplication::setOverrideCursor(Qt::WaitCursor);
-  else if (cursor == crHandPoint)
-    QApplication::setOverrideCursor(Qt::PointingHandCursor);
   cursor_ = cursor;
 }

@@ -61,6 +61,7 @@ private Q_SLOTS:
   void comboTextEqualToItemChoosesNothing_data();
   void comboTextEqualToItemChoosesNothing();
   void comboItemList();
+  void screenCursorLeavesOthers();
   void comboDroppedDown_data();
   void comboDroppedDown();
   void fecharEndsTheLoop_data();
@@ -141,7 +142,7 @@ void TestMainWindow::startWithBaseIni() {
     QCOMPARE(boxes.boxes.size(), size_t(0));
   } else {
     QCOMPARE(boxes.boxes.size(), size_t(1));
-    QCOMPARE(boxes.boxes[0].kind, QString("error"));
+    QCOMPARE(boxes.boxes[0].kind, TBoxKind::Error);
     QCOMPARE(boxes.boxes[0].icon, QMessageBox::Critical);
     QCOMPARE(boxes.boxes[0].caption, Application->Title());
     QCOMPARE(AnsiToUnicode(boxes.boxes[0].text), error);
@@ -416,6 +417,23 @@ void TestMainWindow::comboItemList() {
   EndProgramWindows();
 }
 
+// The hourglass comes and goes over a cursor that someone else set.
+void TestMainWindow::screenCursorLeavesOthers() {
+  QApplication::setOverrideCursor(Qt::IBeamCursor);
+  Screen->SetCursor(crHourGlass);
+  const QCursor *during = QApplication::overrideCursor();
+  const Qt::CursorShape duringShape =
+      during ? during->shape() : Qt::BlankCursor;
+  Screen->SetCursor(crDefault);
+  const QCursor *after = QApplication::overrideCursor();
+  const Qt::CursorShape afterShape = after ? after->shape() : Qt::BlankCursor;
+  while (QApplication::overrideCursor())
+    QApplication::restoreOverrideCursor();
+  QCOMPARE(duringShape, Qt::WaitCursor);
+  QCOMPARE(afterShape, Qt::IBeamCursor);
+  QCOMPARE(Screen->Cursor(), crDefault);
+}
+
 void TestMainWindow::comboDroppedDown_data() {
   QTest::addColumn<QString>("close");
   QTest::newRow("Enter") << "Enter";
@@ -606,7 +624,7 @@ void TestMainWindow::startupErrorBox() {
   QVERIFY(Application->Forms().empty());
   QCOMPARE(boxes.boxes.size(), size_t(1));
   const BoxRecord &box = boxes.boxes[0];
-  QCOMPARE(box.kind, QString("startup"));
+  QCOMPARE(box.kind, TBoxKind::Startup);
   QCOMPARE(box.caption, AnsiString("Application Error"));
   QCOMPARE(box.icon, QMessageBox::Critical);
   QCOMPARE(box.buttons.size(), 1);

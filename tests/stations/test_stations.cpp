@@ -163,14 +163,14 @@ void ClickIntoDialog(QWidget *command,
 }
 
 void CheckProgramBox(const BoxRecord &box, const AnsiString &text) {
-  QCOMPARE(box.kind, QString("message"));
+  QCOMPARE(box.kind, TBoxKind::Message);
   QCOMPARE(box.caption, Application->Title());
   QCOMPARE(box.icon, QMessageBox::NoIcon);
   QCOMPARE(box.text, text);
 }
 
 void CheckErrorBox(const BoxRecord &box, const QString &text) {
-  QCOMPARE(box.kind, QString("error"));
+  QCOMPARE(box.kind, TBoxKind::Error);
   QCOMPARE(box.icon, QMessageBox::Critical);
   QCOMPARE(box.caption, Application->Title());
   QCOMPARE(AnsiToUnicode(box.text), text);
@@ -439,7 +439,7 @@ void TestStations::failedSaveKeepsOldFile() {
   limit.reset();
   held.reset();
   QCOMPARE(boxes.boxes.size(), size_t(2));
-  QCOMPARE(boxes.boxes[0].kind, QString("question"));
+  QCOMPARE(boxes.boxes[0].kind, TBoxKind::Question);
   CheckErrorBox(boxes.boxes[1], message);
 
   if (failure == "no folder") {
@@ -627,7 +627,7 @@ void TestStations::refusedTexts() {
              QVERIFY(!d->isVisible());
            });
   QCOMPARE(boxes.boxes.size(), size_t(1));
-  QCOMPARE(boxes.boxes[0].kind, QString("message"));
+  QCOMPARE(boxes.boxes[0].kind, TBoxKind::Message);
   QCOMPARE(boxes.boxes[0].caption, Application->Title());
   QVERIFY(!boxes.boxes[0].text.empty());
   QVERIFY(boxes.boxes[0].text != kListed);
@@ -974,7 +974,7 @@ void TestStations::deleteStation() {
 
   QCOMPARE(boxes.boxes.size(), size_t(1));
   const BoxRecord &box = boxes.boxes[0];
-  QCOMPARE(box.kind, QString("question"));
+  QCOMPARE(box.kind, TBoxKind::Question);
   QCOMPARE(box.caption, AnsiString("Confirma\xE7\xE3o"));
   QCOMPARE(box.text, AnsiString("Deseja realmente excluir?"));
   QCOMPARE(box.icon, QMessageBox::Question);
