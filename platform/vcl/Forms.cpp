@@ -89,14 +89,7 @@ void TForm::CentreOnScreen() {
        area.top() + (area.height() - size.height()) / 2);
 }
 
-void TForm::DoCreate() {
-  // Controls that carry a TabOrder are visited by Tab in that order, each
-  // parent's own controls before the next sibling of that parent.
-  CollectTabOrder(this, tabOrder_);
-  for (size_t i = 1; i < tabOrder_.size(); ++i)
-    setTabOrder(tabOrder_[i - 1], tabOrder_[i]);
-  Q_EMIT OnCreate();
-}
+void TForm::DoCreate() { Q_EMIT OnCreate(); }
 
 void TForm::CollectTabOrder(QWidget *parent, std::vector<QWidget *> &out) {
   std::vector<std::pair<int, QWidget *>> own;
@@ -117,18 +110,23 @@ void TForm::CollectTabOrder(QWidget *parent, std::vector<QWidget *> &out) {
   }
 }
 
-// The first control that Tab would reach: by TabOrder where the description
-// gives one, else by the focus chain, which then starts at the first control
-// made.
-QWidget *TForm::FirstTabStop() const {
+// Controls that carry a TabOrder are visited by Tab in that order, each
+// parent's own controls before the next sibling of that parent. Returns the
+// first that can take the focus now; without TabOrders, the first of the
+// focus chain, which Qt starts at the first control made.
+QWidget *TForm::OrderTabStops() {
   auto takesTab = [this](QWidget *w) {
     return (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() &&
            w->isVisibleTo(this) && w->window() == this;
   };
-  for (QWidget *w : tabOrder_)
+  std::vector<QWidget *> order;
+  CollectTabOrder(this, order);
+  for (size_t i = 1; i < order.size(); ++i)
+    setTabOrder(order[i - 1], order[i]);
+  for (QWidget *w : order)
     if (takesTab(w))
       return w;
-  if (!tabOrder_.empty())
+  if (!order.empty())
     return nullptr;
   for (QWidget *w = nextInFocusChain(); w && w != this;
        w = w->nextInFocusChain())
@@ -142,7 +140,7 @@ void TForm::Show() {
   CentreOnScreen();
   // A shown window starts on its first tab stop, an edit with its text
   // selected as when Tab reaches it, so that typing at once replaces it.
-  if (QWidget *first = FirstTabStop()) {
+  if (QWidget *first = OrderTabStops()) {
     first->setFocus(Qt::TabFocusReason);
     if (auto *edit = qobject_cast<QLineEdit *>(first))
       edit->selectAll();

@@ -58,9 +58,8 @@ protected:
 
 private:
   void CentreOnScreen();
-  QWidget *FirstTabStop() const;
+  QWidget *OrderTabStops();
   static void CollectTabOrder(QWidget *parent, std::vector<QWidget *> &out);
-  std::vector<QWidget *> tabOrder_;
   int modalResult_ = 0;
   class QEventLoop *modalLoop_ = nullptr;
 };
