@@ -7,7 +7,8 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QRegularExpression>
+
+#include <algorithm>
 
 namespace {
 
@@ -124,8 +125,8 @@ void TComboBox::SetText(const AnsiString &text) {
 void TComboBox::setFontHeight(int height) { SetPixelHeight(this, height); }
 
 bool TComboBox::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == view())
-    return ListKey(event);
+  if (watched == view() && ListKey(event))
+    return true;
   if (watched != lineEdit() || event->type() != QEvent::KeyPress)
     return QComboBox::eventFilter(watched, event);
   return HandleKey(static_cast<QKeyEvent *>(event));
@@ -262,10 +263,12 @@ void TEdit::CutAtLineBreak(const QString &edited) {
   while (start < caret && start < room && edited[start] == before_[start])
     ++start;
   const QString inserted = edited.mid(start, caret - start);
-  const qsizetype lineBreak = inserted.indexOf(QRegularExpression("[\r\n]"));
-  if (lineBreak < 0)
+  const auto lineBreak =
+      std::find_if(inserted.begin(), inserted.end(),
+                   [](QChar c) { return c == u'\r' || c == u'\n'; });
+  if (lineBreak == inserted.end())
     return;
-  const QString kept = inserted.left(lineBreak);
+  const QString kept = inserted.left(lineBreak - inserted.begin());
   setText(edited.left(start) + kept + edited.mid(caret));
   setCursorPosition(start + static_cast<int>(kept.size()));
 }

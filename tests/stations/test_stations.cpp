@@ -706,7 +706,9 @@ void TestStations::typedAtOnce() {
 }
 
 void TestStations::pasteIntoEdits_data() {
-  QTest::addColumn<bool>("intoHost"); // else into the name
+  QTest::addColumn<bool>("intoHost");    // else into the name
+  QTest::addColumn<QByteArray>("typed"); // typed first, then Left keys
+  QTest::addColumn<int>("lefts");
   QTest::addColumn<QString>("clipboard");
   QTest::addColumn<QString>("kept");    // what the edit holds afterwards
   QTest::addColumn<QByteArray>("line"); // null: refused
@@ -716,6 +718,8 @@ void TestStations::pasteIntoEdits_data() {
     bool intoHost;
     QString clipboard, kept;
     QByteArray line;
+    QByteArray typed = {};
+    int lefts = 0;
   } rows[] = {
       {"name, LF at the end", false, "Nova" + lf, "Nova",
        "Nova-nova.example\r\n"},
@@ -728,6 +732,10 @@ void TestStations::pasteIntoEdits_data() {
       {"host, CR LF and an invented station", true, "h1" + cr + lf + "X-evil",
        "h1", "Nova-h1\r\n"},
       {"host, lone CR", true, "h1" + cr + "h2", "h1", "Nova-h1\r\n"},
+      {"host, between typed letters", true, "x" + lf + "y", "axb",
+       "Nova-axb\r\n", "ab", 1},
+      {"host, ending as the text after the caret", true, "x" + lf + "x", "axx",
+       "Nova-axx\r\n", "ax", 1},
       {"name with Ctrl-Z first",
        false,
        QChar(26) + QString("Nova"),
@@ -752,7 +760,8 @@ void TestStations::pasteIntoEdits_data() {
       {"host with Tab", true, "h\t1", "h\t1", {}},
   };
   for (const Row &r : rows)
-    QTest::newRow(r.tag) << r.intoHost << r.clipboard << r.kept << r.line;
+    QTest::newRow(r.tag) << r.intoHost << r.typed << r.lefts << r.clipboard
+                         << r.kept << r.line;
 }
 
 // Text comes into the dialog through the clipboard and Ctrl+V, as from
@@ -760,6 +769,8 @@ void TestStations::pasteIntoEdits_data() {
 // character from it.
 void TestStations::pasteIntoEdits() {
   QFETCH(bool, intoHost);
+  QFETCH(QByteArray, typed);
+  QFETCH(int, lefts);
   QFETCH(QString, clipboard);
   QFETCH(QString, kept);
   QFETCH(QByteArray, line);
@@ -772,6 +783,10 @@ void TestStations::pasteIntoEdits() {
   ClickIntoDialog(Frm_Conecte->SpeedButton1, [&](TFrmAdiciona *d) {
     QVERIFY(QTest::qWaitForWindowActive(d));
     auto paste = [&] {
+      if (!typed.isEmpty())
+        QVERIFY(TypeText(typed));
+      for (int i = 0; i < lefts; ++i)
+        QVERIFY(PressKey("Left"));
       QGuiApplication::clipboard()->setText(clipboard);
       QTRY_COMPARE(QGuiApplication::clipboard()->text(), clipboard);
       QVERIFY(PressKey("v", kControl));
