@@ -247,8 +247,9 @@ void TComboBox::BackSpace() {
 // --- TEdit -----------------------------------------------------------------
 
 TEdit::TEdit(QWidget *parent) : QLineEdit(parent) {
-  connect(this, &QLineEdit::textChanged, this,
-          [this](const QString &text) { before_ = text; });
+  // The text itself, not the signal's copy: after a cut the edit still
+  // reports the uncut text once more.
+  connect(this, &QLineEdit::textChanged, this, [this] { before_ = text(); });
   // textEdited comes before textChanged, so before_ is still the old text.
   connect(this, &QLineEdit::textEdited, this, &TEdit::CutAtLineBreak);
 }

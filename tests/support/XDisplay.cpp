@@ -284,12 +284,20 @@ bool SendKey(Display *dpy, KeySym sym, unsigned modifiers) {
   return true;
 }
 
+// One connection for all the input a test sends, rather than one per key.
+Display *InputDisplay() {
+  static Display *const dpy = [] {
+    Display *d = OpenDisplay();
+    return HasXTest(d) ? d : nullptr;
+  }();
+  return dpy;
+}
+
 } // namespace
 
 bool ClickScreenPoint(int x, int y) {
-  Connection c;
-  Display *dpy = c.get();
-  if (!HasXTest(dpy))
+  Display *dpy = InputDisplay();
+  if (!dpy)
     return false;
   XTestFakeMotionEvent(dpy, -1, x, y, CurrentTime);
   XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
@@ -299,19 +307,17 @@ bool ClickScreenPoint(int x, int y) {
 }
 
 bool PressKey(const char *keysym, unsigned modifiers) {
-  Connection c;
-  Display *dpy = c.get();
+  Display *dpy = InputDisplay();
   const KeySym sym = XStringToKeysym(keysym);
-  if (!HasXTest(dpy) || sym == NoSymbol || !SendKey(dpy, sym, modifiers))
+  if (!dpy || sym == NoSymbol || !SendKey(dpy, sym, modifiers))
     return false;
   XSync(dpy, False);
   return true;
 }
 
 bool TypeText(const QByteArray &text) {
-  Connection c;
-  Display *dpy = c.get();
-  if (!HasXTest(dpy))
+  Display *dpy = InputDisplay();
+  if (!dpy)
     return false;
   for (char ch : text) {
     // Latin-1 keysyms are the characters' own codes.
