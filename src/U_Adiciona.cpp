@@ -3,11 +3,17 @@
 #include "StationFile.h"
 #include "U_Orvalex.h"
 
+#include <algorithm>
+
 TFrmAdiciona *FrmAdiciona = nullptr;
 
 namespace {
 const AnsiString kListed = "Esta emissora j\xE1 est\xE1 cadastrada!";
 const AnsiString kNameWithDash = "O nome da emissora n\xE3o pode conter \"-\".";
+const AnsiString kControlCharacter =
+    "O nome e o DNS da emissora n\xE3o podem conter caracteres de "
+    "controle, como quebras de linha ou tabula\xE7\xF5"
+    "es.";
 const AnsiString kHostTooLong =
     "O DNS da emissora pode ter no m\xE1ximo 45 caracteres.";
 } // namespace
@@ -39,6 +45,17 @@ void TFrmAdiciona::FormShow() {
 }
 
 bool TFrmAdiciona::Acceptable() {
+  // A line break or Ctrl-Z would end or split the station's line in the
+  // file; no other character below 32 belongs in a name or host either.
+  auto control = [](const AnsiString &s) {
+    return std::any_of(s.begin(), s.end(), [](char c) {
+      return static_cast<unsigned char>(c) < 32;
+    });
+  };
+  if (control(EdNome->Text()) || control(EdDNS->Text())) {
+    ShowMessage(kControlCharacter);
+    return false;
+  }
   // The file splits a line at its first "-" and reads 45 characters of host.
   if (EdNome->Text().find('-') != AnsiString::npos) {
     ShowMessage(kNameWithDash);

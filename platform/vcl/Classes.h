@@ -16,7 +16,6 @@ public:
   virtual void Clear() = 0;
   // Index of the first item equal to s, letter case ignored; -1 for none.
   virtual int IndexOf(const AnsiString &s) const;
-  AnsiString operator[](int index) const { return Get(index); }
 };
 
 class TStringList : public TStrings {

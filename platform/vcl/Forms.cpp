@@ -8,9 +8,12 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QFont>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+
+#include <algorithm>
 
 TApplication *Application = nullptr;
 TScreen *Screen = nullptr;
@@ -35,7 +38,6 @@ void PrepareBox(QMessageBox &box, const AnsiString &text,
   box.setWindowTitle(AnsiToUnicode(caption));
   box.setText(ScreenText(text));
   box.setTextFormat(Qt::PlainText);
-  box.setProperty("AnsiText", QByteArray::fromStdString(text));
 }
 
 // A box shows the ordinary arrow, also while the screen cursor is the
@@ -54,6 +56,13 @@ struct DefaultCursorWhileOpen {
   DefaultCursorWhileOpen &operator=(const DefaultCursorWhileOpen &) = delete;
 };
 
+int ExecBox(QMessageBox &box, TBoxKind kind, const AnsiString &text) {
+  DefaultCursorWhileOpen arrow;
+  if (Application && Application->BeforeBox)
+    Application->BeforeBox(&box, kind, text);
+  return box.exec();
+}
+
 } // namespace
 
 // --- TForm -----------------------------------------------------------------
@@ -68,20 +77,74 @@ void TForm::setFontHeight(int height) {
   setFont(f);
 }
 
-void TForm::DoCreate() { Q_EMIT OnCreate(); }
-
 void TForm::CentreOnScreen() {
   QScreen *screen = QGuiApplication::primaryScreen();
   if (!screen)
     return;
-  QRect area = screen->geometry();
-  QSize size = frameGeometry().size();
-  move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+  // Half of what the screen has left over, rounded down, as the system
+  // centres a window: its outer frame, not only the client area.
+  const QRect area = screen->geometry();
+  const QSize size = frameGeometry().size();
+  move(area.left() + (area.width() - size.width()) / 2,
+       area.top() + (area.height() - size.height()) / 2);
+}
+
+void TForm::DoCreate() { Q_EMIT OnCreate(); }
+
+void TForm::CollectTabOrder(QWidget *parent, std::vector<QWidget *> &out) {
+  std::vector<std::pair<int, QWidget *>> own;
+  for (QObject *child : parent->children()) {
+    auto *w = qobject_cast<QWidget *>(child);
+    if (!w || w->isWindow())
+      continue;
+    const QVariant order = w->property("TabOrder");
+    if (order.isValid())
+      own.emplace_back(order.toInt(), w);
+  }
+  std::stable_sort(own.begin(), own.end(), [](const auto &a, const auto &b) {
+    return a.first < b.first;
+  });
+  for (const auto &entry : own) {
+    out.push_back(entry.second);
+    CollectTabOrder(entry.second, out);
+  }
+}
+
+// Controls that carry a TabOrder are visited by Tab in that order, each
+// parent's own controls before the next sibling of that parent. Returns the
+// first that can take the focus now; without TabOrders, the first of the
+// focus chain, which Qt starts at the first control made.
+QWidget *TForm::OrderTabStops() {
+  auto takesTab = [this](QWidget *w) {
+    return (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() &&
+           w->isVisibleTo(this) && w->window() == this;
+  };
+  std::vector<QWidget *> order;
+  CollectTabOrder(this, order);
+  for (size_t i = 1; i < order.size(); ++i)
+    setTabOrder(order[i - 1], order[i]);
+  for (QWidget *w : order)
+    if (takesTab(w))
+      return w;
+  if (!order.empty())
+    return nullptr;
+  for (QWidget *w = nextInFocusChain(); w && w != this;
+       w = w->nextInFocusChain())
+    if (takesTab(w))
+      return w;
+  return nullptr;
 }
 
 void TForm::Show() {
   Q_EMIT OnShow();
   CentreOnScreen();
+  // A shown window starts on its first tab stop, an edit with its text
+  // selected as when Tab reaches it, so that typing at once replaces it.
+  if (QWidget *first = OrderTabStops()) {
+    first->setFocus(Qt::TabFocusReason);
+    if (auto *edit = qobject_cast<QLineEdit *>(first))
+      edit->selectAll();
+  }
   show();
 }
 
@@ -184,44 +247,31 @@ void TApplication::Guard(const std::function<void()> &body) {
   }
 }
 
-int TApplication::Exec(QMessageBox &box) {
-  DefaultCursorWhileOpen arrow;
-  if (BeforeBox)
-    BeforeBox(&box);
-  return box.exec();
-}
-
 void TApplication::ShowException(const AnsiString &message) {
   QMessageBox box;
   PrepareBox(box, message, title_);
   box.setIcon(QMessageBox::Critical);
   box.setStandardButtons(QMessageBox::Ok);
-  box.setProperty("BoxKind", "error");
-  Exec(box);
+  ExecBox(box, TBoxKind::Error, message);
 }
 
 int TApplication::MessageBox(const AnsiString &text, const AnsiString &caption,
                              unsigned flags) {
   QMessageBox box;
   PrepareBox(box, text, caption);
-  if (flags & MB_ICONQUESTION)
-    box.setIcon(QMessageBox::Question);
-  else if (flags & MB_ICONSTOP)
-    box.setIcon(QMessageBox::Critical);
-  else
-    box.setIcon(QMessageBox::NoIcon);
+  box.setIcon(flags & MB_ICONQUESTION ? QMessageBox::Question
+                                      : QMessageBox::NoIcon);
   if ((flags & 0x0F) == MB_YESNO) {
     QPushButton *yes = box.addButton(QMessageBox::Yes);
     box.addButton(QMessageBox::No);
     box.setDefaultButton(yes);
-    box.setProperty("BoxKind", "question");
-    return Exec(box) == QMessageBox::Yes ? IDYES : IDNO;
+    return ExecBox(box, TBoxKind::Question, text) == QMessageBox::Yes ? IDYES
+                                                                      : IDNO;
   }
   QPushButton *ok = box.addButton(QMessageBox::Ok);
   box.setDefaultButton(ok);
   box.setEscapeButton(ok);
-  box.setProperty("BoxKind", "message");
-  Exec(box);
+  ExecBox(box, TBoxKind::Message, text);
   return 1;
 }
 
@@ -238,11 +288,7 @@ void StartupBox(const char *kind, const AnsiString &message) {
   PrepareBox(box, text, "Application Error");
   box.setIcon(QMessageBox::Critical);
   box.setStandardButtons(QMessageBox::Ok);
-  box.setProperty("BoxKind", "startup");
-  DefaultCursorWhileOpen arrow;
-  if (Application && Application->BeforeBox)
-    Application->BeforeBox(&box);
-  box.exec();
+  ExecBox(box, TBoxKind::Startup, text);
 }
 } // namespace
 
@@ -254,20 +300,17 @@ void ShowStartupError(const std::exception &e) {
   StartupBox("Exception", e.what());
 }
 
-AnsiString BoxText(const QMessageBox *box) {
-  return box->property("AnsiText").toByteArray().toStdString();
-}
-
 // --- TScreen ---------------------------------------------------------------
 
+// Only the hourglass is put over the controls' own cursors; another
+// override (a box's arrow, a drag) is left to whoever set it.
 void TScreen::SetCursor(int cursor) {
   if (cursor == cursor_)
     return;
-  while (QApplication::overrideCursor())
+  if (pushed_)
     QApplication::restoreOverrideCursor();
-  if (cursor == crHourGlass)
+  pushed_ = cursor == crHourGlass;
+  if (pushed_)
     QApplication::setOverrideCursor(Qt::WaitCursor);
-  else if (cursor == crHandPoint)
-    QApplication::setOverrideCursor(Qt::PointingHandCursor);
   cursor_ = cursor;
 }

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QMessageBox;
@@ -14,7 +15,6 @@ enum TCloseAction { caNone, caHide, caFree, caMinimize };
 
 constexpr int crDefault = 0;
 constexpr int crHourGlass = -11;
-constexpr int crHandPoint = -21;
 
 constexpr int mrCancel = 2;
 constexpr int IDYES = 6;
@@ -22,7 +22,10 @@ constexpr int IDNO = 7;
 constexpr unsigned MB_OK = 0x00;
 constexpr unsigned MB_YESNO = 0x04;
 constexpr unsigned MB_ICONQUESTION = 0x20;
-constexpr unsigned MB_ICONSTOP = 0x10;
+
+// The program's kinds of box: its own messages, the delete question, the
+// default error box of a failed handler and the start-up error box.
+enum class TBoxKind { Message, Question, Error, Startup };
 
 // A window built from its description. Its events are signals that the
 // description binds to the handlers of the derived class by name.
@@ -34,12 +37,11 @@ public:
 
   // OnShow, then centred on the screen and made visible.
   void Show();
-  // Shown as Show() does, modal for all other windows; returns when the form
-  // closes, with ModalResult.
+  // Shown as Show() does, modal for all other windows; returns the modal
+  // result (mrCancel) when the form closes.
   int ShowModal();
   // The form's one close operation (OnClose, then hidden).
   void Close();
-  int ModalResult() const { return modalResult_; }
 
   // Window font: the description's height in pixels (-11 is 11 pixels).
   void setFontHeight(int height);
@@ -56,6 +58,8 @@ protected:
 
 private:
   void CentreOnScreen();
+  QWidget *OrderTabStops();
+  static void CollectTabOrder(QWidget *parent, std::vector<QWidget *> &out);
   int modalResult_ = 0;
   class QEventLoop *modalLoop_ = nullptr;
 };
@@ -71,21 +75,14 @@ public:
   const AnsiString &Title() const { return title_; }
   void Initialize() {}
 
-  // Makes a form owned by the application; `ref` refers to it from the start
-  // of its construction and is reset when the construction fails. The first
-  // form made becomes the main form.
+  // Makes a form owned by the application and points `ref` at it; while it
+  // is made, and when that fails, `ref` points at no form. The first form
+  // made becomes the main form.
   template <class T> void CreateForm(T *&ref) {
-    void *mem = ::operator new(sizeof(T));
-    ref = static_cast<T *>(mem);
-    T *form = nullptr;
-    try {
-      form = new (mem) T(nullptr);
-    } catch (...) {
-      ref = nullptr;
-      ::operator delete(mem);
-      throw;
-    }
-    Adopt(form);
+    ref = nullptr;
+    auto form = std::make_unique<T>(nullptr);
+    Adopt(form.get());
+    ref = form.release();
   }
 
   TForm *MainForm() const { return mainForm_; }
@@ -107,12 +104,12 @@ public:
   int MessageBox(const AnsiString &text, const AnsiString &caption,
                  unsigned flags);
 
-  // Called when a box is about to open; tests use it to answer boxes.
-  std::function<void(QMessageBox *)> BeforeBox;
+  // Called when a box is about to open, with its kind and the text it was
+  // given (a CR kept as it was); tests use it to read and answer boxes.
+  std::function<void(QMessageBox *, TBoxKind, const AnsiString &)> BeforeBox;
 
 private:
   void Adopt(TForm *form);
-  int Exec(QMessageBox &box);
 
   AnsiString title_;
   TForm *mainForm_ = nullptr;
@@ -128,6 +125,7 @@ public:
 
 private:
   int cursor_ = crDefault;
+  bool pushed_ = false; // the override cursor this object put on Qt's stack
 };
 
 extern TScreen *Screen;
@@ -142,6 +140,3 @@ void ShowMessage(const AnsiString &text);
 // The box for a failure that leaves start-up: "Application Error".
 void ShowStartupError(const Exception &e);
 void ShowStartupError(const std::exception &e);
-
-// The text a box was given (its label shows CR as a line break).
-AnsiString BoxText(const QMessageBox *box);

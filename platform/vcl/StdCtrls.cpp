@@ -3,8 +3,12 @@
 #include "Glyph.h"
 #include "rtl/CodePage.h"
 
+#include <QAbstractItemView>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace {
 
@@ -69,6 +73,9 @@ TComboBox::TComboBox(QWidget *parent) : QComboBox(parent), items_(this) {
   // Keys reach the box, which hands them to its edit field directly; those
   // sent to the edit field itself come by the filter.
   lineEdit()->installEventFilter(this);
+  // While the list is dropped down its keys come here first, before Qt's
+  // own handling of the list.
+  view()->installEventFilter(this);
   connect(this, &QComboBox::activated, this, [this] { Q_EMIT OnSelect(); });
 }
 
@@ -118,9 +125,54 @@ void TComboBox::SetText(const AnsiString &text) {
 void TComboBox::setFontHeight(int height) { SetPixelHeight(this, height); }
 
 bool TComboBox::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == view() && ListKey(event))
+    return true;
   if (watched != lineEdit() || event->type() != QEvent::KeyPress)
     return QComboBox::eventFilter(watched, event);
   return HandleKey(static_cast<QKeyEvent *>(event));
+}
+
+// The keys of the dropped-down list act as with the list closed: arrows
+// choose, other keys go to the edit field with its auto-completion. Enter,
+// Tab, Alt+Up/Down and F4 only close the list; the selection stays.
+bool TComboBox::ListKey(QEvent *event) {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
+    return false;
+  auto *key = static_cast<QKeyEvent *>(event);
+  const bool alt = key->modifiers() & Qt::AltModifier;
+  const int k = key->key();
+  const bool closes = k == Qt::Key_Return || k == Qt::Key_Enter ||
+                      k == Qt::Key_F4 || k == Qt::Key_Tab ||
+                      k == Qt::Key_Backtab ||
+                      (alt && (k == Qt::Key_Up || k == Qt::Key_Down));
+  if (type == QEvent::ShortcutOverride) {
+    // Qt would close the list on these and choose its highlighted item.
+    if (!closes)
+      return false;
+    key->accept();
+    return true;
+  }
+  if (k == Qt::Key_Escape)
+    return false;
+  if (closes) {
+    hidePopup();
+    if (k == Qt::Key_Tab || k == Qt::Key_Backtab)
+      focusNextPrevChild(k == Qt::Key_Tab &&
+                         !(key->modifiers() & Qt::ShiftModifier));
+    return true;
+  }
+  if (k == Qt::Key_Up || k == Qt::Key_Down || k == Qt::Key_PageUp ||
+      k == Qt::Key_PageDown)
+    keyPressEvent(key);
+  else
+    QCoreApplication::sendEvent(lineEdit(), key);
+  // The list shows the selection, none when the box has none.
+  const QModelIndex selected = model()->index(currentIndex(), modelColumn());
+  view()->setCurrentIndex(selected);
+  if (!selected.isValid())
+    view()->clearSelection();
+  return true;
 }
 
 bool TComboBox::HandleKey(QKeyEvent *key) {
@@ -194,7 +246,33 @@ void TComboBox::BackSpace() {
 
 // --- TEdit -----------------------------------------------------------------
 
-TEdit::TEdit(QWidget *parent) : QLineEdit(parent) {}
+TEdit::TEdit(QWidget *parent) : QLineEdit(parent) {
+  // The text itself, not the signal's copy: after a cut the edit still
+  // reports the uncut text once more.
+  connect(this, &QLineEdit::textChanged, this, [this] { before_ = text(); });
+  // textEdited comes before textChanged, so before_ is still the old text.
+  connect(this, &QLineEdit::textEdited, this, &TEdit::CutAtLineBreak);
+}
+
+// Only typing, a paste or a drop changes the text this way. The inserted
+// part ends at the caret; what follows the caret is the old text's end.
+void TEdit::CutAtLineBreak(const QString &edited) {
+  const int caret = cursorPosition();
+  const int tail = static_cast<int>(edited.size()) - caret;
+  const int room = static_cast<int>(before_.size()) - tail;
+  int start = 0;
+  while (start < caret && start < room && edited[start] == before_[start])
+    ++start;
+  const QString inserted = edited.mid(start, caret - start);
+  const auto lineBreak =
+      std::find_if(inserted.begin(), inserted.end(),
+                   [](QChar c) { return c == u'\r' || c == u'\n'; });
+  if (lineBreak == inserted.end())
+    return;
+  const QString kept = inserted.left(lineBreak - inserted.begin());
+  setText(edited.left(start) + kept + edited.mid(caret));
+  setCursorPosition(start + static_cast<int>(kept.size()));
+}
 
 AnsiString TEdit::Text() const { return UnicodeToAnsi(text()); }
 

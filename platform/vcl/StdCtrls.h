@@ -57,6 +57,8 @@ private:
   friend class TComboBoxStrings;
   // Auto-completion, Backspace and Enter; true when the key was taken.
   bool HandleKey(QKeyEvent *key);
+  // A key of the dropped-down list; true when it was taken.
+  bool ListKey(QEvent *event);
   // Runs a change of the items without touching the edit field's text.
   template <class F> void KeepingText(int index, F change);
   bool AutoComplete(const QString &typed);
@@ -65,6 +67,8 @@ private:
   TComboBoxStrings items_;
 };
 
+// A single-line edit: text put in by the user (a paste, a drop) keeps only
+// what comes before its first line break.
 class TEdit : public QLineEdit {
   Q_OBJECT
 
@@ -73,6 +77,10 @@ public:
   AnsiString Text() const;
   void SetText(const AnsiString &text);
   void setFontHeight(int height);
+
+private:
+  void CutAtLineBreak(const QString &edited);
+  QString before_; // the text before the user's last change
 };
 
 // A label sized to its text.

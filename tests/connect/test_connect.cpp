@@ -106,7 +106,7 @@ bool IsConnectFailedBox(const BoxAnswerer &boxes) {
   if (boxes.boxes.size() != 1)
     return false;
   const BoxRecord &b = boxes.boxes[0];
-  return b.kind == "message" && b.caption == Application->Title() &&
+  return b.kind == TBoxKind::Message && b.caption == Application->Title() &&
          b.icon == QMessageBox::NoIcon && b.buttons.size() == 1 &&
          b.text == kConnectFailed;
 }
@@ -115,7 +115,7 @@ QString Describe(const BoxAnswerer &boxes) {
   QStringList out;
   for (const BoxRecord &b : boxes.boxes)
     out << QString("%1 \"%2\" icon %3 buttons %4")
-               .arg(b.kind, QString::fromLatin1(b.text.c_str()))
+               .arg(BoxKindName(b.kind), QString::fromLatin1(b.text.c_str()))
                .arg(int(b.icon))
                .arg(b.buttons.join('/'));
   return out.isEmpty() ? QString("no box") : out.join("; ");
@@ -487,7 +487,7 @@ void TestConnect::localAddressUnknown() {
   winsock::SetHostNameForTesting("no-such-host.invalid");
   PressConnect(0);
   QCOMPARE(boxes.boxes.size(), size_t(1));
-  QCOMPARE(boxes.boxes[0].kind, QString("error"));
+  QCOMPARE(boxes.boxes[0].kind, TBoxKind::Error);
   QCOMPARE(boxes.boxes[0].icon, QMessageBox::Critical);
   QCOMPARE(boxes.boxes[0].caption, Application->Title());
   QVERIFY(!boxes.boxes[0].text.empty());

@@ -323,7 +323,7 @@ void TestEdges::settingsFile() {
   } else {
     QCOMPARE(boxes.boxes.size(), size_t(1));
     const BoxRecord &box = boxes.boxes[0];
-    QCOMPARE(box.kind, QString("message"));
+    QCOMPARE(box.kind, TBoxKind::Message);
     QCOMPARE(box.caption, Application->Title());
     QCOMPARE(box.icon, QMessageBox::NoIcon);
     QCOMPARE(box.text, kNotPrivate);

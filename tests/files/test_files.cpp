@@ -202,7 +202,6 @@ private Q_SLOTS:
   void unreadRestStays_data();
   void unreadRestStays();
   void itemsEndAtNul();
-  void pastedNulEndsItem();
 
   void oddFiles_data();
   void oddFiles();
@@ -253,7 +252,7 @@ void TestFiles::failedLoadKeepsStations() {
     QCOMPARE(dialogs.seen, 0);
   }
   QCOMPARE(boxes.boxes.size(), size_t(2));
-  QCOMPARE(boxes.boxes[1].kind, QString("message"));
+  QCOMPARE(boxes.boxes[1].kind, TBoxKind::Message);
   QCOMPARE(boxes.boxes[1].caption, Application->Title());
   QCOMPARE(boxes.boxes[1].text, kListNotRead);
   QCOMPARE(Application->Forms().size(), size_t(2)); // no dialog made
@@ -276,7 +275,7 @@ void TestFiles::failedLoadKeepsStations() {
   boxes.queue(QMessageBox::Yes);
   Frm_Conecte->SpeedButton3->click();
   QCOMPARE(boxes.boxes.size(), size_t(3));
-  QCOMPARE(boxes.boxes[2].kind, QString("question"));
+  QCOMPARE(boxes.boxes[2].kind, TBoxKind::Question);
   QCOMPARE(drive.read("Radios.txt"), QByteArray("Alfa-alfa.example\r\n"));
 }
 
@@ -379,30 +378,6 @@ void TestFiles::itemsEndAtNul() {
   QCOMPARE(drive.read("Radios.txt"), QByteArray("Local-127.0.0.1\r\n"));
 }
 
-// A host pasted with a NUL in it (the edit keeps it): the file and the
-// connect get the host up to the NUL.
-void TestFiles::pastedNulEndsItem() {
-  TempDriveC drive;
-  BoxAnswerer boxes;
-  StartProgramWindows();
-  QApplication::clipboard()->setText(QString::fromLatin1("127.0.0.1\0x", 11));
-  WithModal([] { Frm_Conecte->SpeedButton1->click(); },
-            [&](QWidget *dialog) {
-              auto *d = qobject_cast<TFrmAdiciona *>(dialog);
-              QVERIFY(d);
-              TypeInto(d->EdNome, "Local");
-              QTest::keyClick(d->EdDNS, Qt::Key_V, Qt::ControlModifier);
-              QCOMPARE(d->EdDNS->text().size(), 11);
-              d->BAdicionar->click();
-              if (d->isVisible())
-                d->close();
-            });
-  QCOMPARE(boxes.boxes.size(), size_t(0));
-  QCOMPARE(drive.read("Radios.txt"), QByteArray("Local-127.0.0.1\r\n"));
-  Frm_Conecte->CBRadios->SetItemIndex(0);
-  QVERIFY(Frm_Conecte->IsLocalHost("10.255.255.1", "elsewhere.example"));
-}
-
 // --- odd files ---------------------------------------------------------------
 
 void TestFiles::oddFiles_data() {
@@ -481,7 +456,7 @@ void TestFiles::oddFiles() {
   } else if (name == "Radios.txt") {
     QCOMPARE(boxes.boxes.size(), size_t(folder ? 0 : 1));
     if (!folder) {
-      QCOMPARE(boxes.boxes[0].kind, QString("error"));
+      QCOMPARE(boxes.boxes[0].kind, TBoxKind::Error);
       QCOMPARE(boxes.boxes[0].text, AnsiString("File access denied"));
     }
     QCOMPARE(Frm_Conecte->CBRadios->Items().Count(), 0);

@@ -10,6 +10,7 @@
 #include "vcl/Forms.h"
 #include "win32/Windows.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QProcess>
 #include <QSignalSpy>
@@ -54,12 +55,16 @@ private Q_SLOTS:
   void startWithBaseIni();
   void baseIniHeldByAnotherProgram();
   void windowAtStart();
+  void windowsCentred();
   void tabOrder();
   void comboAutoCompletion();
   void comboBackspaceAndItemIndex();
   void comboTextEqualToItemChoosesNothing_data();
   void comboTextEqualToItemChoosesNothing();
   void comboItemList();
+  void screenCursorLeavesOthers();
+  void comboDroppedDown_data();
+  void comboDroppedDown();
   void fecharEndsTheLoop_data();
   void fecharEndsTheLoop();
   void realProgramEndsOnCloseRequest();
@@ -138,7 +143,7 @@ void TestMainWindow::startWithBaseIni() {
     QCOMPARE(boxes.boxes.size(), size_t(0));
   } else {
     QCOMPARE(boxes.boxes.size(), size_t(1));
-    QCOMPARE(boxes.boxes[0].kind, QString("error"));
+    QCOMPARE(boxes.boxes[0].kind, TBoxKind::Error);
     QCOMPARE(boxes.boxes[0].icon, QMessageBox::Critical);
     QCOMPARE(boxes.boxes[0].caption, Application->Title());
     QCOMPARE(AnsiToUnicode(boxes.boxes[0].text), error);
@@ -221,6 +226,41 @@ void TestMainWindow::windowAtStart() {
   // The start-up dialog exists and stays hidden.
   QVERIFY(FrmAdiciona);
   QVERIFY(!FrmAdiciona->isVisible());
+  EndProgramWindows();
+}
+
+// Both windows sit where the system centres them: the screen's room left
+// over, halved and rounded down.
+void TestMainWindow::windowsCentred() {
+  const struct {
+    QSize screen;
+    QPoint main, dialog; // 400 x 144 and 265 x 141 without a frame
+  } known[] = {
+      {{1024, 768}, {312, 312}, {379, 313}},
+      {{1280, 1024}, {440, 440}, {507, 441}},
+  };
+  const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+  QPoint main, dialog(-1, -1);
+  for (const auto &k : known)
+    if (k.screen == screen) {
+      main = k.main;
+      dialog = k.dialog;
+    }
+  if (dialog.x() < 0)
+    QFAIL(qPrintable(QString("no places known for a %1 x %2 screen")
+                         .arg(screen.width())
+                         .arg(screen.height())));
+  TempDriveC drive;
+  StartProgramWindows();
+  QVERIFY(QTest::qWaitForWindowExposed(Frm_Conecte));
+  QCOMPARE(Frm_Conecte->frameGeometry().topLeft(), main);
+  QPoint shown;
+  WithModal([] { Frm_Conecte->SpeedButton1->click(); },
+            [&](QWidget *d) {
+              shown = d->frameGeometry().topLeft();
+              d->close();
+            });
+  QCOMPARE(shown, dialog);
   EndProgramWindows();
 }
 
@@ -378,6 +418,110 @@ void TestMainWindow::comboItemList() {
   EndProgramWindows();
 }
 
+// The hourglass comes and goes over a cursor that someone else set.
+void TestMainWindow::screenCursorLeavesOthers() {
+  QApplication::setOverrideCursor(Qt::IBeamCursor);
+  Screen->SetCursor(crHourGlass);
+  const QCursor *during = QApplication::overrideCursor();
+  const Qt::CursorShape duringShape =
+      during ? during->shape() : Qt::BlankCursor;
+  Screen->SetCursor(crDefault);
+  const QCursor *after = QApplication::overrideCursor();
+  const Qt::CursorShape afterShape = after ? after->shape() : Qt::BlankCursor;
+  while (QApplication::overrideCursor())
+    QApplication::restoreOverrideCursor();
+  QCOMPARE(duringShape, Qt::WaitCursor);
+  QCOMPARE(afterShape, Qt::IBeamCursor);
+  QCOMPARE(Screen->Cursor(), crDefault);
+}
+
+void TestMainWindow::comboDroppedDown_data() {
+  QTest::addColumn<QString>("close");
+  QTest::newRow("Enter") << "Enter";
+  QTest::newRow("Tab") << "Tab";
+  QTest::newRow("click outside the list") << "click";
+}
+
+// With the list dropped down the keys act as with it closed, and closing it
+// keeps the selection. Keys come through the X server, as from a keyboard.
+void TestMainWindow::comboDroppedDown() {
+  QFETCH(QString, close);
+  TempDriveC drive;
+  StartProgramWindows();
+  TFrm_Conecte *w = Frm_Conecte;
+  for (const char *name : {"RADIO ALFA",
+                           "R\xE1"
+                           "dio Beta",
+                           "RADIO ALEGRIA"})
+    w->CBRadios->Items().Add(name);
+  for (const char *host : {"alfa.example", "beta.example", "alegria.example"})
+    w->CBDNS->Items().Add(host);
+  TComboBox *box = w->CBRadios;
+  QLineEdit *edit = box->lineEdit();
+  QWidget *list = box->view()->window();
+  QSignalSpy selects(box, &TComboBox::OnSelect);
+  w->activateWindow(); // as a window manager does with a new window
+  QVERIFY(QTest::qWaitForWindowActive(w));
+  QTRY_COMPARE(QApplication::focusWidget(), w->BitBtn1);
+  QVERIFY(PressKey("Tab"));
+  QVERIFY(PressKey("Tab"));
+  QTRY_VERIFY(box->isAncestorOf(QApplication::focusWidget()));
+  QVERIFY(PressKey("Down", kAlt));
+  QTRY_VERIFY(list->isVisible());
+
+  // Each step: the text, the selection, OnSelect so far, the host box.
+  auto check = [&](const QString &text, int index, int count, int hostIndex) {
+    QTRY_COMPARE(edit->text(), text);
+    QCOMPARE(box->ItemIndex(), index);
+    QCOMPARE(selects.count(), count);
+    QCOMPARE(w->CBDNS->ItemIndex(), hostIndex);
+    QVERIFY(list->isVisible());
+  };
+  QVERIFY(TypeText("ra"));
+  check("raDIO ALFA", 0, 1, 0);
+  QCOMPARE(edit->selectedText(), QString("DIO ALFA"));
+  QCOMPARE(w->CBDNS->Text(), AnsiString("alfa.example"));
+  QVERIFY(PressKey("Down"));
+  check(QString::fromUtf8("R\xC3\xA1"
+                          "dio Beta"),
+        1, 2, 1);
+  QVERIFY(PressKey("Up"));
+  check("RADIO ALFA", 0, 3, 0);
+  QVERIFY(PressKey("BackSpace"));
+  check("RADIO ALF", -1, 3, 0); // no selection, no OnSelect
+  QVERIFY(TypeText("e"));
+  check("RADIO ALFe", -1, 3, 0); // no item begins so: entered as typed
+  QVERIFY(PressKey("BackSpace"));
+  QVERIFY(TypeText("a"));
+  check("RADIO ALFa", 0, 4, 0); // as typed, and the rest of the item
+  QVERIFY(PressKey("Down"));
+  QVERIFY(PressKey("Down"));
+  check("RADIO ALEGRIA", 2, 6, 2);
+  QCOMPARE(w->CBDNS->Text(), AnsiString("alegria.example"));
+
+  if (close == "Enter") {
+    QVERIFY(PressKey("Return"));
+  } else if (close == "Tab") {
+    QVERIFY(PressKey("Tab"));
+  } else {
+    const QPoint outside =
+        w->Panel2->mapToGlobal(QPoint(w->Panel2->width() - 10, 10));
+    QVERIFY(!list->geometry().contains(outside));
+    QVERIFY(ClickScreenPoint(outside.x(), outside.y()));
+  }
+  QTRY_VERIFY(!list->isVisible());
+  QCOMPARE(box->ItemIndex(), 2);
+  QCOMPARE(edit->text(), QString("RADIO ALEGRIA"));
+  QCOMPARE(selects.count(), 6);
+  QCOMPARE(w->CBDNS->ItemIndex(), 2);
+  QWidget *focus = QApplication::focusWidget();
+  if (close == "Tab") // Tab goes on to the next tab stop as well
+    QTRY_VERIFY(w->CBDNS->isAncestorOf(QApplication::focusWidget()));
+  else
+    QVERIFY(box->isAncestorOf(focus));
+  EndProgramWindows();
+}
+
 // "&Fechar" (Alt+F) closes the main window and the message loop ends.
 void TestMainWindow::fecharEndsTheLoop_data() {
   QTest::addColumn<bool>("tabAndKey"); // else its Alt key
@@ -482,7 +626,7 @@ void TestMainWindow::startupErrorBox() {
   QVERIFY(Application->Forms().empty());
   QCOMPARE(boxes.boxes.size(), size_t(1));
   const BoxRecord &box = boxes.boxes[0];
-  QCOMPARE(box.kind, QString("startup"));
+  QCOMPARE(box.kind, TBoxKind::Startup);
   QCOMPARE(box.caption, AnsiString("Application Error"));
   QCOMPARE(box.icon, QMessageBox::Critical);
   QCOMPARE(box.buttons.size(), 1);

@@ -5,11 +5,13 @@
 #include "TestSupport.h"
 #include "U_Adiciona.h"
 #include "U_Orvalex.h"
+#include "XDisplay.h"
 #include "rtl/CodePage.h"
 #include "vcl/Forms.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QSignalSpy>
 #include <QtTest>
@@ -27,6 +29,10 @@ const QByteArray kThree = "Alfa-alfa.example\r\n"
 
 // "Esta emissora já está cadastrada!" in the ANSI code page.
 const AnsiString kListed = "Esta emissora j\xE1 est\xE1 cadastrada!";
+const AnsiString kControlCharacter =
+    "O nome e o DNS da emissora n\xE3o podem conter caracteres de controle, "
+    "como quebras de linha ou tabula\xE7\xF5"
+    "es.";
 
 QByteArray BaseIni(const QByteArray &host) {
   return host + ":\\Brenix\\Brenixdb\\Brenixdb.gdb\r\n";
@@ -96,15 +102,34 @@ void Type(QLineEdit *edit, const QString &text) {
   }
 }
 
+// Clicks the main window's command button through the X server, as the
+// mouse does, and runs `act` on the station dialog that opens.
+void ClickIntoDialog(QWidget *command,
+                     const std::function<void(TFrmAdiciona *)> &act) {
+  TFrm_Conecte *w = Frm_Conecte;
+  QVERIFY(QTest::qWaitForWindowExposed(w));
+  const QPoint at = command->mapToGlobal(command->rect().center());
+  bool done = false;
+  InDialog(
+      [&] {
+        QVERIFY(ClickScreenPoint(at.x(), at.y()));
+        QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+      },
+      [&](TFrmAdiciona *d) {
+        act(d);
+        done = true;
+      });
+}
+
 void CheckProgramBox(const BoxRecord &box, const AnsiString &text) {
-  QCOMPARE(box.kind, QString("message"));
+  QCOMPARE(box.kind, TBoxKind::Message);
   QCOMPARE(box.caption, Application->Title());
   QCOMPARE(box.icon, QMessageBox::NoIcon);
   QCOMPARE(box.text, text);
 }
 
 void CheckErrorBox(const BoxRecord &box, const QString &text) {
-  QCOMPARE(box.kind, QString("error"));
+  QCOMPARE(box.kind, TBoxKind::Error);
   QCOMPARE(box.icon, QMessageBox::Critical);
   QCOMPARE(box.caption, Application->Title());
   QCOMPARE(AnsiToUnicode(box.text), text);
@@ -136,6 +161,10 @@ private Q_SLOTS:
   void refusedTexts_data();
   void refusedTexts();
   void editsHoldAtMost4095();
+  void typedAtOnce_data();
+  void typedAtOnce();
+  void pasteIntoEdits_data();
+  void pasteIntoEdits();
   void editStation_data();
   void editStation();
   void editWithoutSelection();
@@ -379,7 +408,7 @@ void TestStations::failedSaveKeepsOldFile() {
   held.reset();
   user.reset();
   QCOMPARE(boxes.boxes.size(), size_t(2));
-  QCOMPARE(boxes.boxes[0].kind, QString("question"));
+  QCOMPARE(boxes.boxes[0].kind, TBoxKind::Question);
   CheckErrorBox(boxes.boxes[1], message);
 
   if (failure == "no folder") {
@@ -438,7 +467,7 @@ void TestStations::dialogLayout() {
 
              d->activateWindow();
              QVERIFY(QTest::qWaitForWindowActive(d));
-             d->EdNome->setFocus();
+             // The name has the focus from the start.
              QTRY_COMPARE(QApplication::focusWidget(), d->EdNome);
              QStringList order{QApplication::focusWidget()->objectName()};
              for (int i = 1; i <= tabOrder.size(); ++i) {
@@ -567,7 +596,7 @@ void TestStations::refusedTexts() {
              QVERIFY(!d->isVisible());
            });
   QCOMPARE(boxes.boxes.size(), size_t(1));
-  QCOMPARE(boxes.boxes[0].kind, QString("message"));
+  QCOMPARE(boxes.boxes[0].kind, TBoxKind::Message);
   QCOMPARE(boxes.boxes[0].caption, Application->Title());
   QVERIFY(!boxes.boxes[0].text.empty());
   QVERIFY(boxes.boxes[0].text != kListed);
@@ -596,6 +625,175 @@ void TestStations::editsHoldAtMost4095() {
   QCOMPARE(boxes.boxes.size(), size_t(0));
   QCOMPARE(drive.read("Radios.txt"),
            QByteArray(4095, 'n') + "-long.example\r\n");
+  EndProgramWindows();
+}
+
+void TestStations::typedAtOnce_data() {
+  QTest::addColumn<bool>("edit");
+  QTest::addColumn<QByteArray>("name");
+  QTest::addColumn<QByteArray>("host");
+  QTest::addColumn<int>("tabs"); // from the host to the button
+  QTest::addColumn<QByteArray>("after");
+  QTest::newRow("add: +, name, Tab, host, Tab, Space")
+      << false << QByteArray("Radio Nova") << QByteArray("nova.example") << 1
+      << kThree + "Radio Nova-nova.example\r\n";
+  QTest::newRow("edit: name, Tab, host, Tab, Tab, Space")
+      << true << QByteArray("Beta FM") << QByteArray("fm.example") << 2
+      << QByteArray("Alfa-alfa.example\r\n"
+                    "Beta FM-fm.example\r\n"
+                    "Gama-gama.example\r\n");
+}
+
+// The dialog opened by its button takes what is typed at once: the focus
+// starts on the name, and an edit's text is replaced as after a Tab.
+void TestStations::typedAtOnce() {
+  QFETCH(bool, edit);
+  QFETCH(QByteArray, name);
+  QFETCH(QByteArray, host);
+  QFETCH(int, tabs);
+  QFETCH(QByteArray, after);
+  TempDriveC drive;
+  drive.write("Radios.txt", kThree);
+  drive.write("Base.ini", BaseIni("beta.example"));
+  BoxAnswerer boxes;
+  StartProgramWindows();
+  TSpeedButton *command =
+      edit ? Frm_Conecte->SpeedButton2 : Frm_Conecte->SpeedButton1;
+  ClickIntoDialog(command, [&](TFrmAdiciona *d) {
+    QVERIFY(QTest::qWaitForWindowActive(d));
+    QVERIFY(TypeText(name));
+    QVERIFY(PressKey("Tab"));
+    QVERIFY(TypeText(host));
+    for (int i = 0; i < tabs; ++i)
+      QVERIFY(PressKey("Tab"));
+    QVERIFY(PressKey("space"));
+    QTRY_VERIFY_WITH_TIMEOUT(!d->isVisible(), 10000);
+  });
+  QCOMPARE(boxes.boxes.size(), size_t(0));
+  QCOMPARE(drive.read("Radios.txt"), after);
+  EndProgramWindows();
+}
+
+void TestStations::pasteIntoEdits_data() {
+  QTest::addColumn<bool>("intoHost");    // else into the name
+  QTest::addColumn<QByteArray>("typed"); // typed first, then Left keys
+  QTest::addColumn<int>("lefts");
+  QTest::addColumn<QString>("clipboard");
+  QTest::addColumn<QString>("kept");    // what the edit holds afterwards
+  QTest::addColumn<QByteArray>("line"); // null: refused
+  const QString lf = "\n", cr = "\r";
+  struct Row {
+    const char *tag;
+    bool intoHost;
+    QString clipboard, kept;
+    QByteArray line;
+    QByteArray typed = {};
+    int lefts = 0;
+  } rows[] = {
+      {"name, LF at the end", false, "Nova" + lf, "Nova",
+       "Nova-nova.example\r\n"},
+      {"name, CR LF and an invented station", false, "x" + cr + lf + "X-evil",
+       "x", "x-nova.example\r\n"},
+      {"name, lone CR", false, "Nova" + cr + "FM", "Nova",
+       "Nova-nova.example\r\n"},
+      {"name beginning with CR", false, cr + "Nova", "", "-nova.example\r\n"},
+      {"host, LF at the end", true, "h1" + lf, "h1", "Nova-h1\r\n"},
+      {"host, CR LF and an invented station", true, "h1" + cr + lf + "X-evil",
+       "h1", "Nova-h1\r\n"},
+      {"host, lone CR", true, "h1" + cr + "h2", "h1", "Nova-h1\r\n"},
+      {"host, between typed letters", true, "x" + lf + "y", "axb",
+       "Nova-axb\r\n", "ab", 1},
+      {"host, ending as the text after the caret", true, "x" + lf + "x", "axx",
+       "Nova-axx\r\n", "ax", 1},
+      {"name with Ctrl-Z first",
+       false,
+       QChar(26) + QString("Nova"),
+       QChar(26) + QString("Nova"),
+       {}},
+      {"name with NUL",
+       false,
+       "No" + QString(QChar(0)) + "va",
+       "No" + QString(QChar(0)) + "va",
+       {}},
+      {"name with Tab", false, "No\tva", "No\tva", {}},
+      {"host with Ctrl-Z",
+       true,
+       "h" + QString(QChar(26)) + "1",
+       "h" + QString(QChar(26)) + "1",
+       {}},
+      {"host with NUL",
+       true,
+       "h" + QString(QChar(0)) + "1",
+       "h" + QString(QChar(0)) + "1",
+       {}},
+      {"host with Tab", true, "h\t1", "h\t1", {}},
+  };
+  for (const Row &r : rows)
+    QTest::newRow(r.tag) << r.intoHost << r.typed << r.lefts << r.clipboard
+                         << r.kept << r.line;
+}
+
+// Text comes into the dialog through the clipboard and Ctrl+V, as from
+// another program; Radios.txt never gets a line break or a control
+// character from it.
+void TestStations::pasteIntoEdits() {
+  QFETCH(bool, intoHost);
+  QFETCH(QByteArray, typed);
+  QFETCH(int, lefts);
+  QFETCH(QString, clipboard);
+  QFETCH(QString, kept);
+  QFETCH(QByteArray, line);
+  TempDriveC drive;
+  drive.write("Radios.txt", kThree);
+  Age(drive.path("Radios.txt"));
+  const Stamp oldStamp = StampOf(drive.path("Radios.txt"));
+  BoxAnswerer boxes;
+  StartProgramWindows();
+  ClickIntoDialog(Frm_Conecte->SpeedButton1, [&](TFrmAdiciona *d) {
+    QVERIFY(QTest::qWaitForWindowActive(d));
+    auto paste = [&] {
+      if (!typed.isEmpty())
+        QVERIFY(TypeText(typed));
+      for (int i = 0; i < lefts; ++i)
+        QVERIFY(PressKey("Left"));
+      QGuiApplication::clipboard()->setText(clipboard);
+      QTRY_COMPARE(QGuiApplication::clipboard()->text(), clipboard);
+      QVERIFY(PressKey("v", kControl));
+    };
+    if (intoHost)
+      QVERIFY(TypeText("Nova"));
+    else
+      paste();
+    QVERIFY(PressKey("Tab"));
+    if (intoHost)
+      paste();
+    else
+      QVERIFY(TypeText("nova.example"));
+    TEdit *pasted = intoHost ? d->EdDNS : d->EdNome;
+    QTRY_COMPARE(pasted->text(), kept);
+    QVERIFY(PressKey("Tab"));
+    QVERIFY(PressKey("space"));
+    if (line.isNull()) {
+      QTRY_COMPARE(boxes.boxes.size(), size_t(1));
+      QVERIFY(d->isVisible());
+      QCOMPARE(pasted->text(), kept);
+      QCOMPARE(d->EdNome->text(), intoHost ? QString("Nova") : kept);
+      QVERIFY(PressKey("Tab"));
+      QVERIFY(PressKey("space")); // Fechar
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!d->isVisible(), 10000);
+  });
+  if (line.isNull()) {
+    QCOMPARE(boxes.boxes.size(), size_t(1));
+    CheckProgramBox(boxes.boxes[0], kControlCharacter);
+    QCOMPARE(Items(Frm_Conecte->CBRadios),
+             QStringList({"Alfa", "Beta", "Gama"}));
+    QCOMPARE(drive.read("Radios.txt"), kThree);
+    QVERIFY(StampOf(drive.path("Radios.txt")) == oldStamp);
+  } else {
+    QCOMPARE(boxes.boxes.size(), size_t(0));
+    QCOMPARE(drive.read("Radios.txt"), kThree + line);
+  }
   EndProgramWindows();
 }
 
@@ -760,7 +958,7 @@ void TestStations::deleteStation() {
 
   QCOMPARE(boxes.boxes.size(), size_t(1));
   const BoxRecord &box = boxes.boxes[0];
-  QCOMPARE(box.kind, QString("question"));
+  QCOMPARE(box.kind, TBoxKind::Question);
   QCOMPARE(box.caption, AnsiString("Confirma\xE7\xE3o"));
   QCOMPARE(box.text, AnsiString("Deseja realmente excluir?"));
   QCOMPARE(box.icon, QMessageBox::Question);

@@ -11,12 +11,31 @@
 #include <QTimer>
 #include <QtTest>
 
+QString BoxKindName(TBoxKind kind) {
+  switch (kind) {
+  case TBoxKind::Message:
+    return "message";
+  case TBoxKind::Question:
+    return "question";
+  case TBoxKind::Error:
+    return "error";
+  case TBoxKind::Startup:
+    return "startup";
+  }
+  return "?";
+}
+
+char *toString(TBoxKind kind) {
+  return qstrdup(BoxKindName(kind).toLatin1().constData());
+}
+
 BoxAnswerer::BoxAnswerer() {
-  Application->BeforeBox = [this](QMessageBox *box) {
+  Application->BeforeBox = [this](QMessageBox *box, TBoxKind kind,
+                                  const AnsiString &text) {
     BoxRecord r;
-    r.kind = box->property("BoxKind").toString();
+    r.kind = kind;
     r.caption = UnicodeToAnsi(box->windowTitle());
-    r.text = BoxText(box);
+    r.text = text;
     r.icon = box->icon();
     for (QAbstractButton *b : box->buttons())
       r.buttons << b->text();

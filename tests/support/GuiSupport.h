@@ -2,6 +2,7 @@
 #pragma once
 
 #include "rtl/SysUtils.h"
+#include "vcl/Forms.h"
 
 #include <QMessageBox>
 #include <QString>
@@ -11,13 +12,17 @@
 #include <vector>
 
 struct BoxRecord {
-  QString kind; // "message", "error", "question", "startup"
+  TBoxKind kind;
   AnsiString caption;
   AnsiString text; // as the program gave it (CR kept)
   QMessageBox::Icon icon;
   QStringList buttons;
   QString defaultButton;
 };
+
+// "message", "question", "error", "startup"; QCOMPARE prints it so.
+QString BoxKindName(TBoxKind kind);
+char *toString(TBoxKind kind);
 
 // While it lives, every box the program opens is recorded and answered:
 // with the next queued answer, else with its default (or only) button.

@@ -6,6 +6,7 @@
 
 #include "win32/X11Display.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -308,6 +309,87 @@ bool TypeAltKey(unsigned long window, const char *key) {
   XTestFakeKeyEvent(dpy, code, True, CurrentTime);
   XTestFakeKeyEvent(dpy, code, False, CurrentTime);
   XTestFakeKeyEvent(dpy, alt, False, CurrentTime);
+  XSync(dpy, False);
+  return true;
+}
+
+namespace {
+
+bool HasXTest(Display *dpy) {
+  int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+  return dpy &&
+         XTestQueryExtension(dpy, &eventBase, &errorBase, &major, &minor);
+}
+
+// Presses the modifiers, then the key, and lets all go in reverse order.
+bool SendKey(Display *dpy, KeySym sym, unsigned modifiers) {
+  const KeyCode code = XKeysymToKeycode(dpy, sym);
+  if (code == 0)
+    return false;
+  // A character on the key's second level needs Shift.
+  if (XkbKeycodeToKeysym(dpy, code, 0, 0) != sym &&
+      XkbKeycodeToKeysym(dpy, code, 0, 1) == sym)
+    modifiers |= kShift;
+  std::vector<KeyCode> held;
+  const std::pair<unsigned, KeySym> mods[] = {
+      {kControl, XK_Control_L}, {kAlt, XK_Alt_L}, {kShift, XK_Shift_L}};
+  for (const auto &[bit, modSym] : mods)
+    if (modifiers & bit) {
+      const KeyCode m = XKeysymToKeycode(dpy, modSym);
+      if (m == 0)
+        return false;
+      held.push_back(m);
+    }
+  for (KeyCode m : held)
+    XTestFakeKeyEvent(dpy, m, True, CurrentTime);
+  XTestFakeKeyEvent(dpy, code, True, CurrentTime);
+  XTestFakeKeyEvent(dpy, code, False, CurrentTime);
+  for (auto m = held.rbegin(); m != held.rend(); ++m)
+    XTestFakeKeyEvent(dpy, *m, False, CurrentTime);
+  return true;
+}
+
+// One connection for all the input a test sends, rather than one per key.
+Display *InputDisplay() {
+  static Display *const dpy = [] {
+    Display *d = x11::OpenDisplay();
+    return HasXTest(d) ? d : nullptr;
+  }();
+  return dpy;
+}
+
+} // namespace
+
+bool ClickScreenPoint(int x, int y) {
+  Display *dpy = InputDisplay();
+  if (!dpy)
+    return false;
+  XTestFakeMotionEvent(dpy, -1, x, y, CurrentTime);
+  XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+  XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+  XSync(dpy, False);
+  return true;
+}
+
+bool PressKey(const char *keysym, unsigned modifiers) {
+  Display *dpy = InputDisplay();
+  const KeySym sym = XStringToKeysym(keysym);
+  if (!dpy || sym == NoSymbol || !SendKey(dpy, sym, modifiers))
+    return false;
+  XSync(dpy, False);
+  return true;
+}
+
+bool TypeText(const QByteArray &text) {
+  Display *dpy = InputDisplay();
+  if (!dpy)
+    return false;
+  for (char ch : text) {
+    // Latin-1 keysyms are the characters' own codes.
+    const auto sym = static_cast<KeySym>(static_cast<unsigned char>(ch));
+    if (ch < 32 || ch > 126 || !SendKey(dpy, sym, kNoModifier))
+      return false;
+  }
   XSync(dpy, False);
   return true;
 }

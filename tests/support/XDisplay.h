@@ -79,3 +79,23 @@ bool WindowIsViewable(unsigned long window);
 // with Alt held, through the XTest extension, as a keyboard would. False
 // when the display, the extension or the keys are not there.
 bool TypeAltKey(unsigned long window, const char *key);
+
+// Keys held with a key or a click sent by the functions below.
+enum XModifier : unsigned {
+  kNoModifier = 0,
+  kShift = 1,
+  kControl = 2,
+  kAlt = 4
+};
+
+// A click of the left mouse button at a point of the screen, through the
+// XTest extension, as a mouse would: the window under the point gets it.
+bool ClickScreenPoint(int x, int y);
+
+// One key (an X keysym name such as "Tab", "Down" or "v") with modifiers
+// held, through XTest, to the window that has the X input focus.
+bool PressKey(const char *keysym, unsigned modifiers = kNoModifier);
+
+// Printable ASCII text key by key as PressKey sends keys, with Shift where
+// the character needs it.
+bool TypeText(const QByteArray &text);
