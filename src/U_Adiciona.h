@@ -1,4 +1,5 @@
-// The station dialog: adds a station or changes the Selected station.
+// The station dialog: adds a station or changes the one chosen in the main
+// window.
 #pragma once
 
 #include "ui_U_Adiciona.h"
@@ -10,7 +11,7 @@ class TFrmAdiciona : public TForm, public Ui::TFrmAdiciona {
 public:
   explicit TFrmAdiciona(QWidget *owner);
 
-  // "Alterar" edits the Selected station; anything else adds one.
+  // "Alterar" edits the chosen station; anything else adds one.
   AnsiString Mode;
 
 public Q_SLOTS:

@@ -130,8 +130,8 @@ private:
 
 extern TScreen *Screen;
 
-// The title rule: the file name after the last folder separator, cut at its
-// first ".", every character after the first in lower case.
+// The application title: the file name after the last folder separator, cut at
+// its first ".", every character after the first in lower case.
 AnsiString ApplicationTitleFromPath(const AnsiString &programFile);
 
 // The program's own messages: captioned with the title, no icon, one OK.

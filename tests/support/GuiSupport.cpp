@@ -74,8 +74,11 @@ void WithModal(const std::function<void()> &open,
   auto state = std::make_shared<State>();
   state->act = act;
   state->clock.start();
+  // Ticks still pending when the call returns go with it.
+  QObject context;
+  QObject *const ctx = &context;
   auto tick = std::make_shared<std::function<void()>>();
-  *tick = [state, weak = std::weak_ptr<std::function<void()>>(tick)] {
+  *tick = [state, ctx, weak = std::weak_ptr<std::function<void()>>(tick)] {
     if (state->done)
       return;
     QWidget *modal = QApplication::activeModalWidget();
@@ -86,9 +89,9 @@ void WithModal(const std::function<void()> &open,
     }
     if (state->clock.elapsed() < 5000)
       if (auto self = weak.lock())
-        QTimer::singleShot(10, [self] { (*self)(); });
+        QTimer::singleShot(10, ctx, [self] { (*self)(); });
   };
-  QTimer::singleShot(0, [tick] { (*tick)(); });
+  QTimer::singleShot(0, ctx, [tick] { (*tick)(); });
   open();
   state->done = true;
   QVERIFY2(state->acted, "no modal window opened");
