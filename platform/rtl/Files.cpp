@@ -193,16 +193,16 @@ void ReplaceByRename(const std::string &path, const struct stat *old,
     if (::fchmod(out.get(), old->st_mode & 07777) != 0)
       fail(errno);
   }
-  if (::fsync(out.get()) != 0)
+  // The bytes and the size reach the disk before the rename, so no crash
+  // leaves a half-written file in place; the mode and owner go through the
+  // file system's journal ahead of the rename. The folder is not flushed:
+  // a crash right after the save may bring back the old file, whole.
+  if (::fdatasync(out.get()) != 0)
     fail(errno);
-  // The rename makes the new file whole or leaves the old one; the bytes
-  // were flushed first, so no crash leaves a half-written file in place.
+  // The rename makes the new file whole or leaves the old one.
   if (::rename(tmp.c_str(), path.c_str()) != 0)
     fail(errno);
   out.reset(); // flushed and in place: nothing is left for close to report
-  Fd folder(::open(Parent(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.get() >= 0)
-    ::fsync(folder.get());
 }
 
 // For a file this user may write in a folder they may not: the file itself
