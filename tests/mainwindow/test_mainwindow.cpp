@@ -23,6 +23,18 @@
 
 namespace {
 
+// Two names that begin alike and one with an accented letter, each with its
+// host.
+void AddThreeStations(TFrm_Conecte *w) {
+  for (const char *name : {"RADIO ALFA",
+                           "R\xE1"
+                           "dio Beta",
+                           "RADIO ALEGRIA"})
+    w->CBRadios->Items().Add(name);
+  for (const char *host : {"alfa.example", "beta.example", "alegria.example"})
+    w->CBDNS->Items().Add(host);
+}
+
 const AnsiString kConn = ":\\Brenix\\Brenixdb\\Brenixdb.gdb";
 
 QByteArray Bytes(const AnsiString &s) { return QByteArray::fromStdString(s); }
@@ -288,13 +300,7 @@ void TestMainWindow::comboAutoCompletion() {
   TempDriveC drive;
   StartProgramWindows();
   TFrm_Conecte *w = Frm_Conecte;
-  for (const char *name : {"RADIO ALFA",
-                           "R\xE1"
-                           "dio Beta",
-                           "RADIO ALEGRIA"})
-    w->CBRadios->Items().Add(name);
-  for (const char *host : {"alfa.example", "beta.example", "alegria.example"})
-    w->CBDNS->Items().Add(host);
+  AddThreeStations(w);
   QSignalSpy selects(w->CBRadios, &TComboBox::OnSelect);
   QLineEdit *edit = w->CBRadios->lineEdit();
   QWidget *keys = Keyboard(w->CBRadios);
@@ -449,13 +455,7 @@ void TestMainWindow::comboDroppedDown() {
   TempDriveC drive;
   StartProgramWindows();
   TFrm_Conecte *w = Frm_Conecte;
-  for (const char *name : {"RADIO ALFA",
-                           "R\xE1"
-                           "dio Beta",
-                           "RADIO ALEGRIA"})
-    w->CBRadios->Items().Add(name);
-  for (const char *host : {"alfa.example", "beta.example", "alegria.example"})
-    w->CBDNS->Items().Add(host);
+  AddThreeStations(w);
   TComboBox *box = w->CBRadios;
   QLineEdit *edit = box->lineEdit();
   QWidget *list = box->view()->window();

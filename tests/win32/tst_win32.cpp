@@ -15,6 +15,8 @@
 #include <QThread>
 #include <QtTest>
 
+#include <functional>
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
@@ -32,6 +34,24 @@ const QByteArray kNoAddress =
     "N\xE3o foi poss\xEDvel determinar o endere\xE7o desta m\xE1quina.";
 
 QByteArray Q(const AnsiString &s) { return QByteArray::fromStdString(s); }
+
+// With `fault` made after a start of the test's own, GetLocalAddress fails
+// with its message and leaves that start in place: a cleanup too many would
+// take it away.
+void ExpectNoLocalAddress(const std::function<void()> &fault) {
+  QCOMPARE(winsock::WSAStartup(0x0202), 0);
+  auto stop = qScopeGuard([] { winsock::WSACleanup(); });
+  fault();
+  QByteArray message;
+  try {
+    GetLocalAddress();
+    QFAIL("no exception");
+  } catch (const Exception &e) {
+    message = Q(e.Message());
+  }
+  QCOMPARE(message, kNoAddress);
+  QCOMPARE(winsock::StartCount(), 1);
+}
 
 bool Exists(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
 
@@ -371,36 +391,13 @@ void TestWin32::getLocalAddressMatchesResolver() {
 
 void TestWin32::getLocalAddressThrowsForUnresolvableName() {
   QVERIFY(GetentHostV4("no-such-host.invalid").addresses.isEmpty());
-  // A start of our own: a cleanup too many would take it away.
-  QCOMPARE(winsock::WSAStartup(0x0202), 0);
-  auto stop = qScopeGuard([] { winsock::WSACleanup(); });
-
-  winsock::SetHostNameForTesting("no-such-host.invalid");
-  QByteArray message;
-  try {
-    GetLocalAddress();
-    QFAIL("no exception");
-  } catch (const Exception &e) {
-    message = Q(e.Message());
-  }
-  QCOMPARE(message, kNoAddress);
-  QCOMPARE(winsock::StartCount(), 1);
+  ExpectNoLocalAddress(
+      [] { winsock::SetHostNameForTesting("no-such-host.invalid"); });
 }
 
 // A start that fails is not cleaned up: the cleanup would end another's.
 void TestWin32::getLocalAddressWithoutWinsock() {
-  QCOMPARE(winsock::WSAStartup(0x0202), 0);
-  auto stop = qScopeGuard([] { winsock::WSACleanup(); });
-  winsock::SetStartupFailureForTesting(true);
-  QByteArray message;
-  try {
-    GetLocalAddress();
-    QFAIL("no exception");
-  } catch (const Exception &e) {
-    message = Q(e.Message());
-  }
-  QCOMPARE(message, kNoAddress);
-  QCOMPARE(winsock::StartCount(), 1);
+  ExpectNoLocalAddress([] { winsock::SetStartupFailureForTesting(true); });
 }
 
 void TestWin32::resolveHostName_data() {
