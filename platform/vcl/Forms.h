@@ -75,14 +75,21 @@ public:
   const AnsiString &Title() const { return title_; }
   void Initialize() {}
 
-  // Makes a form owned by the application and points `ref` at it; while it
-  // is made, and when that fails, `ref` points at no form. The first form
-  // made becomes the main form.
+  // Makes a form owned by the application; `ref` refers to it from the start
+  // of its making and is emptied when that fails. The first form made
+  // becomes the main form.
   template <class T> void CreateForm(T *&ref) {
-    ref = nullptr;
-    auto form = std::make_unique<T>(nullptr);
-    Adopt(form.get());
-    ref = form.release();
+    std::allocator<T> storage;
+    T *form = storage.allocate(1);
+    ref = form;
+    try {
+      std::construct_at(form, nullptr);
+    } catch (...) {
+      ref = nullptr;
+      storage.deallocate(form, 1);
+      throw;
+    }
+    Adopt(form);
   }
 
   TForm *MainForm() const { return mainForm_; }

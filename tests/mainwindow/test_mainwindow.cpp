@@ -51,6 +51,19 @@ QWidget *Keyboard(QWidget *w) {
 
 const char *kMainCaption = "Configurar a conex\xC3\xA3o com o Banco de Dados";
 
+// A form that looks at the reference CreateForm fills while it is made.
+class ProbeForm : public TForm {
+public:
+  static inline ProbeForm *ref = nullptr;
+  static inline bool sawItself = false;
+  static inline bool fail = false;
+  explicit ProbeForm(QWidget *parent) : TForm(parent) {
+    sawItself = ref == this;
+    if (fail)
+      throw Exception("made to fail");
+  }
+};
+
 } // namespace
 
 class TestMainWindow : public QObject {
@@ -63,6 +76,8 @@ private Q_SLOTS:
   void cleanup() { EndProgramWindows(); }
   void titleRule_data();
   void titleRule();
+  void createFormRefersFromTheStart_data();
+  void createFormRefersFromTheStart();
   void startWithBaseIni_data();
   void startWithBaseIni();
   void baseIniHeldByAnotherProgram();
@@ -635,6 +650,31 @@ void TestMainWindow::startupErrorBox() {
                       "InterBase library libfbclient.so.2 not found in the "
                       "path. Please install InterBase to use this "
                       "functionality"));
+}
+
+void TestMainWindow::createFormRefersFromTheStart_data() {
+  QTest::addColumn<bool>("fail");
+  QTest::newRow("made") << false;
+  QTest::newRow("making fails") << true;
+}
+
+// The global reference of a window points at it while it is made, so its
+// handlers may use it; a failed making leaves it empty and owned by none.
+void TestMainWindow::createFormRefersFromTheStart() {
+  QFETCH(bool, fail);
+  ProbeForm::ref = nullptr;
+  ProbeForm::sawItself = false;
+  ProbeForm::fail = fail;
+  bool thrown = false;
+  try {
+    Application->CreateForm(ProbeForm::ref);
+  } catch (const Exception &) {
+    thrown = true;
+  }
+  QVERIFY(ProbeForm::sawItself);
+  QCOMPARE(thrown, fail);
+  QCOMPARE(ProbeForm::ref == nullptr, fail);
+  QCOMPARE(Application->Forms().size(), size_t(fail ? 0 : 1));
 }
 
 QTEST_MAIN(TestMainWindow)
