@@ -23,6 +23,8 @@
 //
 // Exit code 0 when both ratios are within 1.10, 1 when not, 2 when it
 // cannot run.
+#include "win32/X11Display.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -130,20 +132,6 @@ long VmHwmKb(pid_t pid) {
 // A window that vanished under XGetWindowProperty is no fault of ours.
 int IgnoreXError(Display *, XErrorEvent *) { return 0; }
 
-// Asks the window to close, as the close box does.
-void SendCloseRequest(Display *dpy, Window w) {
-  XEvent ev{};
-  ev.xclient.type = ClientMessage;
-  ev.xclient.window = w;
-  ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
-  ev.xclient.format = 32;
-  ev.xclient.data.l[0] =
-      static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
-  ev.xclient.data.l[1] = CurrentTime;
-  XSendEvent(dpy, w, False, NoEventMask, &ev);
-  XFlush(dpy);
-}
-
 // The child's end within timeoutMs, with its peak memory; SIGKILL after.
 long WaitPeakKb(pid_t pid, int timeoutMs) {
   rusage usage{};
@@ -212,7 +200,7 @@ std::optional<Run> TimeStart(Display *dpy, const std::string &program) {
   }
   // The close request comes after the window's first expose, so the
   // program has drawn the window once when it ends; its peak covers that.
-  SendCloseRequest(dpy, window);
+  x11::SendCloseRequest(window);
   run->peakKb = WaitPeakKb(pid, kTimeoutMs);
   if (run->peakKb < 0) {
     std::fprintf(stderr,
