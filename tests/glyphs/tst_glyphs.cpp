@@ -52,6 +52,15 @@ void PutU32(QByteArray &b, int at, quint32 v) {
   qToLittleEndian(v, b.data() + at);
 }
 
+// The bytes with one 2- or 4-byte field at `at` set to value.
+QByteArray Changed(QByteArray b, int at, quint32 value, int size) {
+  if (size == 2)
+    PutU16(b, at, quint16(value));
+  else
+    PutU32(b, at, value);
+  return b;
+}
+
 // A bitmap file with a 40-byte info header. bpp <= 8 takes a palette of
 // `colours` entries (entry i: red 40 * i, green 255 - 20 * i, blue 7 * i)
 // and writes clrUsed when colours is short of a full one; pixel (x, y)
@@ -382,12 +391,7 @@ void TestGlyphs::refusedBitmaps_data() {
   const QByteArray good = MakeBitmap(8, 4, 4, 16, false);
   QVERIFY(!ReadBitmap(good).isNull());
   auto changed = [&](int at, quint32 value, int size = 4) {
-    QByteArray b = good;
-    if (size == 2)
-      PutU16(b, at, quint16(value));
-    else
-      PutU32(b, at, value);
-    return b;
+    return Changed(good, at, value, size);
   };
   QTest::newRow("empty") << QByteArray();
   QTest::newRow("last byte missing") << good.chopped(1);
@@ -460,12 +464,7 @@ void TestGlyphs::refusedIcons_data() {
   const QByteArray good = ReadAll(Repo("forms/MAINICON.ico"));
   QVERIFY(!ReadIcon(good).isNull());
   auto changed = [&](int at, quint32 value, int size) {
-    QByteArray b = good;
-    if (size == 2)
-      PutU16(b, at, quint16(value));
-    else
-      PutU32(b, at, value);
-    return b;
+    return Changed(good, at, value, size);
   };
   QTest::newRow("empty") << QByteArray();
   QTest::newRow("mask cut short") << good.chopped(1);
